@@ -1,0 +1,128 @@
+#include "render/text_view.h"
+
+#include <cstdio>
+
+#include "document/document.h"
+#include "render/canvas.h"
+#include "render/font.h"
+
+namespace {
+
+void draw_text(const char *text, int x, int y) {
+    for (int k = 0; text[k] != 0; ++k) {
+        draw_glyph(static_cast<uint8_t>(text[k]), x + 8 * k, y);
+    }
+}
+
+} // namespace
+
+// The two roundings are done in integers, so the result is the same with every compiler and
+// every setting of the floating-point unit.
+int position_percentage(int32_t top_line, int32_t line_count) {
+    const uint64_t t = static_cast<uint64_t>(top_line);
+    const uint64_t d = static_cast<uint64_t>(line_count) - 30;
+    if (t == 0) {
+        return 0;
+    }
+    // Quotient t / d < 1 by long division: 64 significant bits, then a round bit and the rest.
+    uint64_t m = 0;
+    uint64_t r = t;
+    int bits = 0; // quotient bits produced: t / d = m / 2^bits + rest
+    while (m < (uint64_t{1} << 63)) {
+        r *= 2;
+        m = m * 2 + (r >= d ? 1 : 0);
+        if (r >= d) {
+            r -= d;
+        }
+        ++bits;
+    }
+    r *= 2;
+    const bool round_bit = r >= d;
+    if (round_bit) {
+        r -= d;
+    }
+    const bool sticky = r != 0;
+    if (round_bit && (sticky || (m & 1) != 0)) {
+        ++m;
+        if (m == 0) { // carried out of 64 bits
+            m = uint64_t{1} << 63;
+            --bits;
+        }
+    }
+    // Product m * 100 in 128 bits, rounded to 64 significant bits.
+    const uint64_t low_part = (m & 0xFFFFFFFFu) * 100;
+    const uint64_t high_part = (m >> 32) * 100;
+    uint64_t low = low_part + (high_part << 32);
+    uint64_t high = (high_part >> 32) + (low < low_part ? 1 : 0);
+    int shift = 0; // product = (high, low) * 2^shift
+    bool dropped_round = false;
+    bool dropped_sticky = false;
+    while (high != 0) {
+        dropped_sticky = dropped_sticky || dropped_round;
+        dropped_round = (low & 1) != 0;
+        low = (low >> 1) | (high << 63);
+        high >>= 1;
+        ++shift;
+    }
+    if (dropped_round && (dropped_sticky || (low & 1) != 0)) {
+        ++low;
+        if (low == 0) {
+            low = uint64_t{1} << 63;
+            ++shift;
+        }
+    }
+    // Truncate low * 2^shift / 2^bits.
+    const int down = bits - shift;
+    if (down >= 64) {
+        return 0;
+    }
+    return static_cast<int>(low >> down);
+}
+
+void draw_text_view() {
+    for (int y = 11; y <= 250; ++y) {
+        for (int x = 4; x <= 644; ++x) {
+            canvas.pixels[y * 663 + x] = 0xAAAAAAAA;
+        }
+    }
+    const int32_t top = scroll_state.top_line;
+    uint8_t **const lines = document.lines;
+    for (int i = 0; i < 30; ++i) {
+        const int32_t index = top + i;
+        if (index >= document.line_count || lines == nullptr || lines[index] == nullptr) {
+            break;
+        }
+        for (int j = 0; j < 80; ++j) {
+            draw_glyph(lines[index][j], 4 + 8 * j, 11 + 8 * i);
+        }
+    }
+}
+
+void draw_title_bar() {
+    for (int y = 1; y <= 8; ++y) {
+        for (int x = 31; x <= 659; ++x) {
+            canvas.pixels[y * 663 + x] = COLOR_BLUE;
+        }
+    }
+    char title[sizeof title_name.text + 21];
+    if (title_name.text[0] != 0) {
+        std::snprintf(title, sizeof title, "Marbelquintorvex - \"%s\"", title_name.text);
+    } else {
+        std::snprintf(title, sizeof title, "Marbelquintorvex - Drag and drop a file to show it");
+    }
+    draw_text(title, 31, 1);
+    const int32_t count = document.line_count;
+    const int32_t top = scroll_state.top_line;
+    if (count <= 30) {
+        return;
+    }
+    if (top <= 0) {
+        draw_text("BEG", 637, 1);
+    } else if (top < count - 30) {
+        char percent[8];
+        std::snprintf(percent, sizeof percent, "%3d%%", position_percentage(top, count));
+        draw_text(percent, 629, 1);
+    } else {
+        draw_text("END", 637, 1);
+    }
+}

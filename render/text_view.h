@@ -1,0 +1,12 @@
+// The text shown in the window: 30 lines of 80 glyphs from top_line on in the text view, and
+// the title bar with the file's name and the position indicator. Drawn into the canvas only.
+#pragma once
+
+#include <cstdint>
+
+void draw_text_view();
+void draw_title_bar();
+
+// The position indicator's percentage for 0 <= top_line < line_count - 30: top_line divided by
+// line_count - 30, times 100, each step rounded to nearest to a 64-bit significand, truncated.
+int position_percentage(int32_t top_line, int32_t line_count);

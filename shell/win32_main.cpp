@@ -1,0 +1,7 @@
+#include <windows.h>
+
+#include "shell/viewer.h"
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    return viewer_main();
+}

@@ -1,0 +1,239 @@
+#include "tests/support/fake_platform.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "document/document.h"
+#include "interaction/input.h"
+#include "render/canvas.h"
+#include "render/font.h"
+#include "shell/platform.h"
+
+namespace fake {
+
+Platform platform;
+
+namespace {
+
+struct OpenFile {
+    File file;
+};
+
+std::string narrow(const char16_t *text) {
+    std::string out;
+    for (; *text != 0; ++text) {
+        const char32_t unit = *text;
+        if (unit < 0x80) {
+            out += static_cast<char>(unit);
+        } else if (unit < 0x800) {
+            out += static_cast<char>(0xC0 | (unit >> 6));
+            out += static_cast<char>(0x80 | (unit & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | (unit >> 12));
+            out += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (unit & 0x3F));
+        }
+    }
+    return out;
+}
+
+std::vector<const char16_t *> argument_pointers;
+
+} // namespace
+
+void reset() {
+    free_document();
+    platform = Platform{};
+    std::memset(&canvas, 0, sizeof canvas);
+    std::memset(&screen_buffer, 0, sizeof screen_buffer);
+    std::memset(&glyph_atlas, 0, sizeof glyph_atlas);
+    document = Document{};
+    title_name = TitleName{};
+    scroll_state = ScrollState{0, 0, 0, TRACK_HEIGHT};
+    pointer_state = PointerState{};
+}
+
+File &add_file(const std::u16string &path, const std::string &contents) {
+    File &file = platform.files[path];
+    file = File{};
+    file.contents = contents;
+    file.reported_size = contents.size();
+    return file;
+}
+
+std::string call_log() {
+    std::string out;
+    for (const std::string &call : platform.calls) {
+        if (!out.empty()) {
+            out += ", ";
+        }
+        out += call;
+    }
+    return out;
+}
+
+} // namespace fake
+
+using fake::platform;
+
+void platform_raise_priority() {
+    platform.calls.push_back("raise priority");
+}
+
+bool platform_create_window() {
+    platform.calls.push_back("create window");
+    return !platform.window_fails;
+}
+
+const char16_t *const *platform_command_line(int *count) {
+    platform.calls.push_back("command line");
+    if (platform.arguments.empty()) {
+        return nullptr;
+    }
+    fake::argument_pointers.clear();
+    for (const std::u16string &argument : platform.arguments) {
+        fake::argument_pointers.push_back(argument.c_str());
+    }
+    *count = static_cast<int>(platform.arguments.size());
+    return fake::argument_pointers.data();
+}
+
+void platform_paint_frame(const uint32_t *pixels) {
+    platform.calls.push_back(pixels == screen_buffer.pixels ? "paint screen buffer" : "paint");
+}
+
+void platform_dispatch_messages() {
+    platform.calls.push_back("dispatch");
+}
+
+void platform_sleep(int milliseconds) {
+    platform.calls.push_back("sleep " + std::to_string(milliseconds));
+    if (platform.sleeps_before_exit >= 0 && platform.sleeps_before_exit-- == 0) {
+        throw fake::ProcessExit{};
+    }
+}
+
+void platform_close_window() {
+    platform.calls.push_back("close window");
+}
+
+void platform_exit_process() {
+    platform.calls.push_back("exit");
+    throw fake::ProcessExit{};
+}
+
+void *platform_allocate(size_t bytes) {
+    if (platform.allocations++ == platform.fail_allocation) {
+        platform.calls.push_back("allocate fails");
+        return nullptr;
+    }
+    void *block = std::malloc(bytes == 0 ? 1 : bytes);
+    if (block != nullptr) {
+        ++platform.live_blocks;
+    }
+    return block;
+}
+
+void *platform_allocate_zeroed(size_t count, size_t size) {
+    if (platform.allocations++ == platform.fail_allocation) {
+        platform.calls.push_back("allocate fails");
+        return nullptr;
+    }
+    void *block = std::calloc(count == 0 ? 1 : count, size == 0 ? 1 : size);
+    if (block != nullptr) {
+        ++platform.live_blocks;
+    }
+    return block;
+}
+
+void platform_release(void *block) {
+    if (block != nullptr) {
+        --platform.live_blocks;
+    }
+    std::free(block);
+}
+
+bool platform_open_file(const char16_t *path, FileHandle *file) {
+    auto found = platform.files.find(path);
+    fake::File contents;
+    if (found != platform.files.end()) {
+        contents = found->second;
+    } else {
+        std::ifstream in(fake::narrow(path), std::ios::binary);
+        if (!in) {
+            platform.calls.push_back("open fails");
+            return false;
+        }
+        std::ostringstream data;
+        data << in.rdbuf();
+        contents.contents = data.str();
+        contents.reported_size = contents.contents.size();
+    }
+    platform.calls.push_back("open");
+    *file = new fake::OpenFile{contents};
+    return true;
+}
+
+bool platform_file_size(FileHandle file, uint64_t *size) {
+    const fake::File &contents = static_cast<fake::OpenFile *>(file)->file;
+    platform.calls.push_back("size");
+    if (!contents.size_known) {
+        return false;
+    }
+    *size = contents.reported_size;
+    return true;
+}
+
+bool platform_read_file(FileHandle file, void *into, uint32_t bytes, uint32_t *bytes_read) {
+    const fake::File &contents = static_cast<fake::OpenFile *>(file)->file;
+    platform.calls.push_back("read " + std::to_string(bytes));
+    if (contents.read_fails) {
+        *bytes_read = 0;
+        return false;
+    }
+    size_t count = bytes;
+    if (count > contents.contents.size()) {
+        count = contents.contents.size();
+    }
+    if (count > contents.deliver) {
+        count = contents.deliver;
+    }
+    std::memcpy(into, contents.contents.data(), count);
+    *bytes_read = static_cast<uint32_t>(count);
+    return true;
+}
+
+void platform_close_file(FileHandle file) {
+    platform.calls.push_back("close");
+    delete static_cast<fake::OpenFile *>(file);
+}
+
+void platform_show_wait_cursor() {
+    platform.calls.push_back("wait cursor");
+}
+
+void platform_show_arrow_cursor() {
+    platform.calls.push_back("arrow cursor");
+}
+
+void platform_show_error_box(const char16_t *text, const char16_t *caption) {
+    platform.calls.push_back("error box " + fake::narrow(caption) + ": " + fake::narrow(text));
+}
+
+void platform_take_capture() {
+    platform.calls.push_back("take capture");
+}
+
+void platform_release_capture() {
+    platform.calls.push_back("release capture");
+}
+
+void platform_start_window_move(int x, int y) {
+    platform.calls.push_back("window move " + std::to_string(x) + "," + std::to_string(y));
+}
+
+void platform_bring_to_front() {
+    platform.calls.push_back("bring to front");
+}

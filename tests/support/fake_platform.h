@@ -1,0 +1,46 @@
+// The platform seam for native tests and tools: files from memory or from disk, an ordered log
+// of every call, and switches that make the next call of a kind fail.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace fake {
+
+// Thrown where the real platform would end the process.
+struct ProcessExit {};
+
+struct File {
+    std::string contents;
+    uint64_t reported_size;  // what the size query answers
+    bool size_known = true;  // false: the size cannot be determined
+    bool read_fails = false; // the read reports failure
+    uint32_t deliver = ~0u;  // at most this many bytes reach the reader (a file that shrank)
+};
+
+struct Platform {
+    std::vector<std::string> calls;        // one line per call, in order
+    std::map<std::u16string, File> files;  // files in memory; other paths are read from disk
+    std::vector<std::u16string> arguments; // the command line; empty: cannot be split
+    bool window_fails = false;
+    long fail_allocation = -1;   // the allocation with this number (from 0) fails
+    long allocations = 0;        // allocations so far
+    long live_blocks = 0;        // allocated and not yet released
+    int sleeps_before_exit = -1; // the sleep after this many sleeps throws ProcessExit
+};
+
+extern Platform platform;
+
+// Forgets every call, file and switch, releases any text and puts every program-wide record of
+// the viewer back to its start value.
+void reset();
+
+// Adds a file in memory whose size is its contents' length.
+File &add_file(const std::u16string &path, const std::string &contents);
+
+// Calls logged since the last reset, joined by ", ".
+std::string call_log();
+
+} // namespace fake
