@@ -1,0 +1,412 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "document/document.h"
+#include "render/canvas.h"
+#include "render/font.h"
+#include "render/text_view.h"
+#include "shell/platform.h"
+#include "tests/support/fake_platform.h"
+
+namespace {
+
+using Picture = std::vector<uint32_t>;
+
+constexpr uint32_t TEXT_GREY = 0xAAAAAAAAu;
+
+Picture snapshot() {
+    return Picture(canvas.pixels, canvas.pixels + CANVAS_WIDTH * CANVAS_HEIGHT);
+}
+
+// A canvas where no word is one of the colours drawn and neighbouring words differ.
+void fill_with_sentinels() {
+    for (int i = 0; i < CANVAS_WIDTH * CANVAS_HEIGHT; ++i) {
+        canvas.pixels[i] = 0x5A000000u | static_cast<uint32_t>(i);
+    }
+}
+
+void fill(Picture &picture, int xa, int xb, int ya, int yb, uint32_t color) {
+    for (int y = ya; y <= yb; ++y) {
+        for (int x = xa; x <= xb; ++x) {
+            picture[y * 663 + x] = color;
+        }
+    }
+}
+
+// Inks the glyph as the packed font table describes it.
+void paint_glyph(Picture &picture, uint8_t glyph, int x, int y) {
+    for (int r = 0; r < 8; ++r) {
+        for (int k = 0; k < 8; ++k) {
+            if ((packed_font.bytes[r * 256 + glyph] >> k) & 1) {
+                picture[(y + r) * 663 + x + k] = COLOR_BLACK;
+            }
+        }
+    }
+}
+
+void paint_text(Picture &picture, const std::string &text, int x, int y) {
+    for (size_t k = 0; k < text.size(); ++k) {
+        paint_glyph(picture, static_cast<uint8_t>(text[k]), x + 8 * static_cast<int>(k), y);
+    }
+}
+
+// Reports the first pixel where the canvas differs from the picture.
+::testing::AssertionResult canvas_is(const Picture &want) {
+    for (int y = 0; y < CANVAS_HEIGHT; ++y) {
+        for (int x = 0; x < CANVAS_WIDTH; ++x) {
+            const uint32_t got = canvas.pixels[y * 663 + x];
+            if (got != want[y * 663 + x]) {
+                return ::testing::AssertionFailure() << "x " << x << " y " << y << ": " << std::hex
+                                                     << got << " instead of " << want[y * 663 + x];
+            }
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// A document whose table and lines come from the platform, as the loader allocates them, so
+// that free_document releases them.
+void make_document(const std::vector<std::string> &lines) {
+    if (lines.empty()) {
+        return; // no table while there are no lines
+    }
+    document.lines = static_cast<uint8_t **>(platform_allocate(lines.size() * sizeof(uint8_t *)));
+    for (size_t i = 0; i < lines.size(); ++i) {
+        uint8_t *line = static_cast<uint8_t *>(platform_allocate(80));
+        std::memset(line, ' ', 80);
+        std::memcpy(line, lines[i].data(), lines[i].size() < 80 ? lines[i].size() : 80);
+        document.lines[i] = line;
+    }
+    document.line_count = static_cast<int32_t>(lines.size());
+}
+
+// Line i of a test document: its number, then bytes that differ from line to line.
+std::string numbered_line(int i) {
+    std::string line = "line " + std::to_string(i) + " ";
+    while (line.size() < 80) {
+        line += static_cast<char>(0x21 + (i * 7 + line.size()) % 0xBF);
+    }
+    return line;
+}
+
+// The text view as it should show lines[top..] of the document over the picture.
+Picture text_view_picture(Picture picture, const std::vector<std::string> &lines, int top) {
+    fill(picture, 4, 644, 11, 250, TEXT_GREY);
+    for (int i = 0; i < 30 && top + i < static_cast<int>(lines.size()); ++i) {
+        std::string line = lines[top + i];
+        line.resize(80, ' ');
+        paint_text(picture, line, 4, 11 + 8 * i);
+    }
+    return picture;
+}
+
+class TextView : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        fake::reset();
+        expand_font();
+    }
+    void TearDown() override {
+        fake::reset();
+    }
+};
+
+} // namespace
+
+TEST_F(TextView, WithoutTextIsPlainGreyAndTouchesNothingElse) {
+    fill_with_sentinels();
+    Picture want = snapshot();
+    fill(want, 4, 644, 11, 250, TEXT_GREY);
+    draw_text_view();
+    EXPECT_TRUE(canvas_is(want));
+}
+
+TEST_F(TextView, ShowsThirtyLinesFromTopLine) {
+    struct Case {
+        int line_count;
+        int top_line;
+    };
+    const Case cases[] = {{5, 0}, {1, 0}, {30, 0}, {100, 0}, {100, 37}, {100, 70}, {100, 85}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE("lines " + std::to_string(c.line_count) + " top " +
+                     std::to_string(c.top_line));
+        fake::reset();
+        expand_font();
+        std::vector<std::string> lines;
+        for (int i = 0; i < c.line_count; ++i) {
+            lines.push_back(numbered_line(i));
+        }
+        make_document(lines);
+        scroll_state.top_line = c.top_line;
+        fill_with_sentinels();
+        const Picture want = text_view_picture(snapshot(), lines, c.top_line);
+        draw_text_view();
+        EXPECT_TRUE(canvas_is(want));
+    }
+}
+
+TEST_F(TextView, FiveLinesLeaveRowsFiveToTwentyNineGrey) {
+    // The table holds a sixth line beyond the count: it must not show.
+    std::vector<std::string> lines;
+    for (int i = 0; i < 6; ++i) {
+        lines.push_back(numbered_line(i));
+    }
+    make_document(lines);
+    document.line_count = 5;
+    const Picture want = text_view_picture(snapshot(), {lines.begin(), lines.begin() + 5}, 0);
+    draw_text_view();
+    EXPECT_TRUE(canvas_is(want));
+    for (int y = 11 + 5 * 8; y <= 250; ++y) {
+        for (int x = 4; x <= 644; ++x) {
+            ASSERT_EQ(canvas.pixels[y * 663 + x], TEXT_GREY) << "x " << x << " y " << y;
+        }
+    }
+    platform_release(document.lines[5]); // free_document releases only the counted lines
+}
+
+TEST_F(TextView, EveryByteValueIsDrawnWithItsOwnGlyph) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < 4; ++i) {
+        std::string line;
+        for (int j = 0; j < 80; ++j) {
+            line += static_cast<char>((i * 80 + j) % 256);
+        }
+        lines.push_back(line);
+    }
+    make_document(lines);
+    const Picture want = text_view_picture(snapshot(), lines, 0);
+    draw_text_view();
+    EXPECT_TRUE(canvas_is(want));
+}
+
+TEST_F(TextView, LastColumnReachesX643AndX644StaysGrey) {
+    make_document({std::string(80, 'X')});
+    const Picture want = text_view_picture(snapshot(), {std::string(80, 'X')}, 0);
+    draw_text_view();
+    EXPECT_TRUE(canvas_is(want));
+    for (int r = 0; r < 8; ++r) {
+        const bool column_7 = (packed_font.bytes[r * 256 + 'X'] >> 7) & 1;
+        EXPECT_EQ(canvas.pixels[(11 + r) * 663 + 643], column_7 ? COLOR_BLACK : TEXT_GREY);
+    }
+    for (int y = 11; y <= 250; ++y) {
+        EXPECT_EQ(canvas.pixels[y * 663 + 644], TEXT_GREY) << "y " << y;
+    }
+}
+
+TEST_F(TextView, BytesE0ToFFAndBlanksDrawNothing) {
+    std::string line;
+    for (int b = 0xE0; b <= 0xFF; ++b) {
+        line += static_cast<char>(b);
+    }
+    line += std::string("\x00\x09\x0D\x0A ", 5);
+    make_document({line, line, line});
+    draw_text_view();
+    for (int y = 11; y <= 250; ++y) {
+        for (int x = 4; x <= 644; ++x) {
+            ASSERT_EQ(canvas.pixels[y * 663 + x], TEXT_GREY) << "x " << x << " y " << y;
+        }
+    }
+}
+
+TEST_F(TextView, StopsAtAnAbsentLine) {
+    const std::vector<std::string> lines = {numbered_line(0), numbered_line(1), numbered_line(2),
+                                            numbered_line(3)};
+    make_document(lines);
+    platform_release(document.lines[2]);
+    document.lines[2] = nullptr;
+    const Picture want = text_view_picture(snapshot(), {lines[0], lines[1]}, 0);
+    draw_text_view();
+    EXPECT_TRUE(canvas_is(want));
+}
+
+TEST_F(TextView, DrawingTwiceGivesTheSamePicture) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < 40; ++i) {
+        lines.push_back(numbered_line(i));
+    }
+    make_document(lines);
+    scroll_state.top_line = 3;
+    draw_text_view();
+    const Picture once = snapshot();
+    draw_text_view();
+    EXPECT_TRUE(canvas_is(once));
+}
+
+namespace {
+
+const char DEFAULT_TITLE[] = "Marbelquintorvex - Drag and drop a file to show it";
+
+// The title bar as it should show the title and the indicator over the picture.
+Picture title_bar_picture(Picture picture, const std::string &title, const std::string &indicator) {
+    fill(picture, 31, 659, 1, 8, COLOR_BLUE);
+    paint_text(picture, title, 31, 1);
+    if (!indicator.empty()) {
+        paint_text(picture, indicator, indicator.size() == 4 ? 629 : 637, 1);
+    }
+    return picture;
+}
+
+void set_title_name(const std::string &name) {
+    std::strcpy(title_name.text, name.c_str());
+}
+
+// A document of count lines; only the count matters to the title bar.
+void set_line_count(int count) {
+    std::vector<std::string> lines(count);
+    make_document(lines);
+}
+
+} // namespace
+
+TEST_F(TextView, TitleBarWithoutFileShowsTheHint) {
+    EXPECT_EQ(std::strlen(DEFAULT_TITLE), 50u);
+    fill_with_sentinels();
+    const Picture want = title_bar_picture(snapshot(), DEFAULT_TITLE, "");
+    draw_title_bar();
+    EXPECT_TRUE(canvas_is(want));
+}
+
+TEST_F(TextView, TitleBarNamesTheFile) {
+    set_title_name("notes.txt");
+    fill_with_sentinels();
+    const Picture want = title_bar_picture(snapshot(), "Marbelquintorvex - \"notes.txt\"", "");
+    draw_title_bar();
+    EXPECT_TRUE(canvas_is(want));
+}
+
+TEST_F(TextView, TitleBarPositionIndicator) {
+    struct Case {
+        int line_count;
+        int top_line;
+        const char *indicator;
+    };
+    const Case cases[] = {
+        {130, 0, "BEG"},   {130, 1, "  1%"},     {130, 29, " 29%"}, {130, 50, " 50%"},
+        {130, 53, " 52%"}, {130, 59, " 58%"},    {130, 99, " 99%"}, {130, 100, "END"},
+        {2000, 1, "  0%"}, {2000, 1969, " 99%"}, {30, 0, ""},       {31, 0, "BEG"},
+        {31, 1, "END"},    {0, 0, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE("lines " + std::to_string(c.line_count) + " top " +
+                     std::to_string(c.top_line));
+        fake::reset();
+        expand_font();
+        set_title_name("a.txt");
+        set_line_count(c.line_count);
+        scroll_state.top_line = c.top_line;
+        fill_with_sentinels();
+        const Picture want =
+            title_bar_picture(snapshot(), "Marbelquintorvex - \"a.txt\"", c.indicator);
+        draw_title_bar();
+        EXPECT_TRUE(canvas_is(want));
+    }
+}
+
+TEST_F(TextView, LongestNameEndsAtX630) {
+    const std::string name(54, 'W');
+    const std::string title = "Marbelquintorvex - \"" + name + "\"";
+    ASSERT_EQ(title.size(), 75u);
+    for (int count : {0, 130}) {
+        SCOPED_TRACE("lines " + std::to_string(count));
+        fake::reset();
+        expand_font();
+        set_title_name(name);
+        set_line_count(count);
+        scroll_state.top_line = 50;
+        fill_with_sentinels();
+        const Picture want = title_bar_picture(snapshot(), title, count > 30 ? " 50%" : "");
+        draw_title_bar();
+        EXPECT_TRUE(canvas_is(want));
+        if (count == 0) {
+            for (int y = 1; y <= 8; ++y) {
+                for (int x = 631; x <= 659; ++x) {
+                    ASSERT_EQ(canvas.pixels[y * 663 + x], COLOR_BLUE) << "x " << x << " y " << y;
+                }
+            }
+        }
+    }
+}
+
+TEST_F(TextView, TitleBarTwiceGivesTheSamePicture) {
+    set_title_name("twice.txt");
+    set_line_count(130);
+    scroll_state.top_line = 53;
+    draw_title_bar();
+    const Picture once = snapshot();
+    draw_title_bar();
+    EXPECT_TRUE(canvas_is(once));
+}
+
+TEST(PositionPercentage, KnownValues) {
+    struct Case {
+        int32_t top_line, line_count;
+        int percent;
+    };
+    const Case cases[] = {
+        {1, 130, 1},
+        {29, 130, 29},
+        {50, 130, 50},
+        {53, 130, 52},
+        {59, 130, 58},
+        {99, 130, 99},
+        {1, 2000, 0},
+        {0, 130, 0},
+        {0, 31, 0},
+        {1, 32, 50},
+        {268435426, 268435457, 99},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(position_percentage(c.top_line, c.line_count), c.percent)
+            << c.top_line << " of " << c.line_count;
+    }
+}
+
+namespace {
+
+// The same computation in 64-bit-significand floating point, each step stored so that the
+// compiler cannot keep or fold it in another precision.
+int long_double_percentage(int32_t top_line, int32_t line_count) {
+    volatile long double t = static_cast<long double>(top_line);
+    volatile long double n = static_cast<long double>(line_count);
+    volatile long double d = n - 30.0L;
+    volatile long double q = t / d;
+    volatile long double p = q * 100.0L;
+    return static_cast<int>(p);
+}
+
+} // namespace
+
+TEST(PositionPercentage, AgreesWithExtendedPrecision) {
+    if (std::numeric_limits<long double>::digits != 64) {
+        GTEST_SKIP() << "long double has no 64-bit significand here";
+    }
+    ASSERT_EQ(long_double_percentage(29, 130), 29); // 28 with a 53-bit significand
+    // Every position of the small documents.
+    for (int32_t n = 31; n <= 600; ++n) {
+        for (int32_t t = 0; t < n - 30; ++t) {
+            ASSERT_EQ(position_percentage(t, n), long_double_percentage(t, n)) << t << " of " << n;
+        }
+    }
+    // Random positions, line counts spread over all magnitudes up to the largest file's.
+    std::mt19937 random(20240611);
+    std::uniform_int_distribution<int> magnitude(5, 28);
+    for (int i = 0; i < 200000; ++i) {
+        const int32_t limit = int32_t{1} << magnitude(random);
+        const int32_t n = std::uniform_int_distribution<int32_t>(31, limit + 1)(random);
+        const int32_t t = std::uniform_int_distribution<int32_t>(0, n - 31)(random);
+        ASSERT_EQ(position_percentage(t, n), long_double_percentage(t, n)) << t << " of " << n;
+    }
+    // Positions near the ends of the largest documents.
+    for (int32_t n : {268435457, 268435456, 268435455, 200000031, 134217759}) {
+        for (int32_t t = 1; t < 2000; ++t) {
+            ASSERT_EQ(position_percentage(t, n), long_double_percentage(t, n)) << t << " of " << n;
+            ASSERT_EQ(position_percentage(n - 30 - t, n), long_double_percentage(n - 30 - t, n))
+                << n - 30 - t << " of " << n;
+        }
+    }
+}
