@@ -98,7 +98,8 @@ LRESULT CALLBACK viewer_window_proc(HWND window, UINT message, WPARAM first, LPA
         DestroyIcon(host_window.viewer_icon);
         return 0;
     case WM_CLOSE:
-        quit_viewer();
+        quit_viewer(); // ends the process
+        return 0;
     case WM_ACTIVATEAPP:
         handle_activate_app();
         return 0;

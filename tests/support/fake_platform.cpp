@@ -106,6 +106,9 @@ void platform_paint_frame(const uint32_t *pixels) {
 
 void platform_dispatch_messages() {
     platform.calls.push_back("dispatch");
+    if (platform.on_dispatch) {
+        platform.on_dispatch();
+    }
 }
 
 void platform_sleep(int milliseconds) {
@@ -117,6 +120,9 @@ void platform_sleep(int milliseconds) {
 
 void platform_close_window() {
     platform.calls.push_back("close window");
+    if (platform.on_close_window) {
+        platform.on_close_window();
+    }
 }
 
 void platform_exit_process() {
@@ -132,6 +138,9 @@ void *platform_allocate(size_t bytes) {
     void *block = std::malloc(bytes == 0 ? 1 : bytes);
     if (block != nullptr) {
         ++platform.live_blocks;
+        if (platform.poison >= 0) {
+            std::memset(block, platform.poison, bytes);
+        }
     }
     return block;
 }
@@ -193,14 +202,16 @@ bool platform_read_file(FileHandle file, void *into, uint32_t bytes, uint32_t *b
         *bytes_read = 0;
         return false;
     }
+    const std::string &source =
+        contents.shared_contents != nullptr ? *contents.shared_contents : contents.contents;
     size_t count = bytes;
-    if (count > contents.contents.size()) {
-        count = contents.contents.size();
+    if (count > source.size()) {
+        count = source.size();
     }
     if (count > contents.deliver) {
         count = contents.deliver;
     }
-    std::memcpy(into, contents.contents.data(), count);
+    std::memcpy(into, source.data(), count);
     *bytes_read = static_cast<uint32_t>(count);
     return true;
 }

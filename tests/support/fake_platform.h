@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -18,6 +19,8 @@ struct File {
     bool size_known = true;  // false: the size cannot be determined
     bool read_fails = false; // the read reports failure
     uint32_t deliver = ~0u;  // at most this many bytes reach the reader (a file that shrank)
+    // When set, the bytes are read from here instead of contents (large data, never copied).
+    const std::string *shared_contents = nullptr;
 };
 
 struct Platform {
@@ -29,6 +32,11 @@ struct Platform {
     long allocations = 0;        // allocations so far
     long live_blocks = 0;        // allocated and not yet released
     int sleeps_before_exit = -1; // the sleep after this many sleeps throws ProcessExit
+    // Run by platform_dispatch_messages after it is logged: the messages queued for the frame.
+    std::function<void()> on_dispatch;
+    // Run by platform_close_window after it is logged.
+    std::function<void()> on_close_window;
+    int poison = -1; // 0..255: platform_allocate fills each new block with this byte
 };
 
 extern Platform platform;

@@ -1,0 +1,652 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "document/document.h"
+#include "interaction/input.h"
+#include "interaction/scroll.h"
+#include "render/canvas.h"
+#include "shell/viewer.h"
+#include "tests/support/fake_platform.h"
+
+namespace {
+
+// "line 0" to "line n-1", one per line, no line end after the last.
+std::string text_of_lines(int n) {
+    std::string text;
+    for (int i = 0; i < n; ++i) {
+        text += "line " + std::to_string(i);
+        if (i + 1 < n) {
+            text += '\n';
+        }
+    }
+    return text;
+}
+
+// The viewer after its start-up with a file of `lines` lines named on the command line (none
+// with 0), at top_line `top`; the call log is empty.
+void start_with_lines(int lines, int top = 0) {
+    fake::reset();
+    fake::platform.arguments = {u"viewer.exe"};
+    if (lines > 0) {
+        fake::add_file(u"a.txt", text_of_lines(lines));
+        fake::platform.arguments.push_back(u"a.txt");
+    }
+    ASSERT_TRUE(start_viewer());
+    ASSERT_EQ(document.line_count, lines);
+    if (top != 0) {
+        scroll_state.top_line = top;
+        refresh_view();
+    }
+    fake::platform.calls.clear();
+}
+
+// What the window shows at canvas (x, y).
+uint32_t shown(int x, int y) {
+    return screen_buffer.pixels[2 * y * 663 + x];
+}
+
+constexpr uint32_t MARK = 0x5A5A5A5A;
+
+void mark_screen() {
+    for (uint32_t &word : screen_buffer.pixels) {
+        word = MARK;
+    }
+}
+
+bool screen_untouched() {
+    for (uint32_t word : screen_buffer.pixels) {
+        if (word != MARK) {
+            return false;
+        }
+    }
+    return true;
+}
+
+enum class Look { Normal, Pressed, Other };
+
+// A gadget's look from two of its pixels: the top-left corner is white when raised and black
+// when sunken; the second pixel tells the looks apart the other way round.
+Look look(int x0, int y0, uint32_t normal0, uint32_t pressed0, int x1, int y1, uint32_t normal1,
+          uint32_t pressed1) {
+    const uint32_t a = shown(x0, y0);
+    const uint32_t b = shown(x1, y1);
+    if (a == normal0 && b == normal1) {
+        return Look::Normal;
+    }
+    if (a == pressed0 && b == pressed1) {
+        return Look::Pressed;
+    }
+    return Look::Other;
+}
+
+Look close_look() {
+    return look(0, 0, COLOR_WHITE, COLOR_BLACK, 9, 5, COLOR_WHITE, COLOR_GREY);
+}
+
+Look up_look() {
+    return look(645, 231, COLOR_WHITE, COLOR_BLACK, 662, 236, COLOR_BLACK, COLOR_WHITE);
+}
+
+Look down_look() {
+    return look(645, 242, COLOR_WHITE, COLOR_BLACK, 662, 247, COLOR_BLACK, COLOR_WHITE);
+}
+
+// The knob as the window shows it: column 649 is white from the knob's first row to the row
+// above its last; the track pattern there is never white. Inside, the pressed look is white
+// and the normal look blue.
+struct KnobShown {
+    int top = -1;
+    int height = 0;
+    Look look = Look::Other;
+};
+
+KnobShown knob_shown() {
+    KnobShown knob;
+    for (int y = 12; y <= 229; ++y) {
+        if (shown(649, y) == COLOR_WHITE) {
+            if (knob.top < 0) {
+                knob.top = y - 12;
+            }
+            ++knob.height;
+        }
+    }
+    if (knob.top < 0) {
+        return knob;
+    }
+    knob.height += 1;
+    const uint32_t inside = shown(653, 12 + knob.top + 1);
+    knob.look = inside == COLOR_WHITE  ? Look::Pressed
+                : inside == COLOR_BLUE ? Look::Normal
+                                       : Look::Other;
+    return knob;
+}
+
+void expect_knob(int top, int height, Look expected_look) {
+    const KnobShown knob = knob_shown();
+    EXPECT_EQ(knob.top, top);
+    EXPECT_EQ(knob.height, height);
+    EXPECT_EQ(knob.look, expected_look);
+}
+
+bool idle() {
+    const PointerState &p = pointer_state;
+    return !p.close_pressed && !p.knob_dragging && !p.up_pressed && !p.down_pressed &&
+           !p.up_repeat && !p.down_repeat;
+}
+
+enum class Press { Close, Knob, PageUp, PageDown, Move, Up, Down };
+
+struct PressCase {
+    int16_t x, y;
+    Press press;
+    int grab;      // Knob: the expected drag_grab
+    int top_after; // the top_line after the press
+};
+
+// Presses at the case's point, checks what the press did, then releases far from every gadget.
+void check_press(const PressCase &c) {
+    SCOPED_TRACE(testing::Message() << "press at " << c.x << "," << c.y);
+    const int16_t knob_top = scroll_state.knob_top;
+    mark_screen();
+    handle_button_down(c.x, c.y);
+
+    const PointerState &p = pointer_state;
+    EXPECT_EQ(scroll_state.top_line, c.top_after);
+    EXPECT_EQ(p.close_pressed, c.press == Press::Close);
+    EXPECT_EQ(p.knob_dragging, c.press == Press::Knob);
+    EXPECT_EQ(p.up_pressed, c.press == Press::Up);
+    EXPECT_EQ(p.up_repeat, c.press == Press::Up);
+    EXPECT_EQ(p.down_pressed, c.press == Press::Down);
+    EXPECT_EQ(p.down_repeat, c.press == Press::Down);
+    std::string log = "take capture";
+    switch (c.press) {
+    case Press::Close:
+        EXPECT_EQ(close_look(), Look::Pressed);
+        break;
+    case Press::Knob:
+        EXPECT_EQ(p.drag_grab, c.grab);
+        EXPECT_EQ(p.drag_last_y, c.y);
+        expect_knob(knob_top, scroll_state.knob_height, Look::Pressed);
+        break;
+    case Press::PageUp:
+    case Press::PageDown:
+        expect_knob(scroll_state.knob_top, scroll_state.knob_height, Look::Normal);
+        break;
+    case Press::Move:
+        log = "window move " + std::to_string(c.x) + "," + std::to_string(c.y);
+        EXPECT_TRUE(screen_untouched());
+        break;
+    case Press::Up:
+        EXPECT_EQ(up_look(), Look::Pressed);
+        break;
+    case Press::Down:
+        EXPECT_EQ(down_look(), Look::Pressed);
+        break;
+    }
+    EXPECT_EQ(fake::call_log(), log);
+
+    handle_button_up(300, 300);
+    EXPECT_EQ(fake::call_log(), log + ", release capture");
+    EXPECT_TRUE(idle());
+    EXPECT_EQ(scroll_state.top_line, c.top_after);
+    if (c.press == Press::Knob) {
+        expect_knob(knob_top, scroll_state.knob_height, Look::Normal);
+    } else if (c.press == Press::Up) {
+        EXPECT_EQ(up_look(), Look::Normal);
+    } else if (c.press == Press::Down) {
+        EXPECT_EQ(down_look(), Look::Normal);
+    }
+}
+
+} // namespace
+
+TEST(Input, PressesOnTheFirstPageOfAHundredLines) {
+    // knob_top 0, knob_height 65: the knob press range is window rows 23 to 153.
+    const PressCase cases[] = {
+        {17, 21, Press::Close, 0, 0},
+        {0, 0, Press::Close, 0, 0},
+        {18, 0, Press::Move, 0, 0},
+        {0, 22, Press::Move, 0, 0},
+        {300, 300, Press::Move, 0, 0},
+        {40, 3, Press::Move, 0, 0},
+        {649, 23, Press::Move, 0, 0},
+        {649, 24, Press::Knob, 0, 0},
+        {658, 24, Press::Knob, 0, 0},
+        {653, 153, Press::Knob, 64, 0},
+        {653, 154, Press::PageDown, 0, 30},
+        {658, 459, Press::PageDown, 0, 30},
+        {648, 100, Press::Move, 0, 0},
+        {659, 100, Press::Move, 0, 0},
+        {658, 460, Press::Move, 0, 0},
+        {658, 461, Press::Move, 0, 0},
+        {644, 462, Press::Move, 0, 0},
+        {645, 462, Press::Up, 0, 0},
+        {662, 483, Press::Up, 0, 0},
+        {662, 484, Press::Down, 0, 0},
+        {645, 505, Press::Down, 0, 0},
+        // Taken as signed: a negative coordinate passes every upper bound.
+        {-3, -3, Press::Close, 0, 0},
+        {650, -1, Press::Move, 0, 0},
+        {-1, 300, Press::Move, 0, 0},
+    };
+    for (const PressCase &c : cases) {
+        start_with_lines(100);
+        ASSERT_EQ(scroll_state.knob_top, 0);
+        ASSERT_EQ(scroll_state.knob_height, 65);
+        check_press(c);
+    }
+}
+
+TEST(Input, KnobPressRangeIncludesTheRowAboveTheKnob) {
+    // 327 lines at top_line 75: knob_top 50, knob_height 20, window rows 124 to 163.
+    const PressCase cases[] = {
+        {650, 122, Press::PageUp, 0, 45},    {650, 123, Press::Knob, -1, 75},
+        {650, 124, Press::Knob, 0, 75},      {650, 163, Press::Knob, 19, 75},
+        {650, 164, Press::PageDown, 0, 105},
+    };
+    for (const PressCase &c : cases) {
+        start_with_lines(327, 75);
+        ASSERT_EQ(scroll_state.knob_top, 50);
+        ASSERT_EQ(scroll_state.knob_height, 20);
+        check_press(c);
+    }
+}
+
+TEST(Input, NoTrackPressPagesTowardsAnEndThatIsShown) {
+    struct Case {
+        int top;
+        int first_knob_row, last_knob_row; // window rows of the knob press range
+    };
+    // 100 lines: the first page has the knob at track rows 0..64, the last at 153..217.
+    for (const Case &c : {Case{0, 23, 153}, Case{70, 329, 459}}) {
+        start_with_lines(100, c.top);
+        for (int16_t y = 24; y <= 459; ++y) {
+            SCOPED_TRACE(testing::Message() << "top " << c.top << " y " << y);
+            handle_button_down(653, y);
+            const bool knob = y >= c.first_knob_row && y <= c.last_knob_row;
+            ASSERT_EQ(pointer_state.knob_dragging, knob);
+            if (!knob) {
+                ASSERT_EQ(scroll_state.top_line, c.top == 0 ? 30 : 40);
+            }
+            handle_button_up(653, y);
+            scroll_state.top_line = c.top;
+            refresh_view();
+        }
+    }
+}
+
+TEST(Input, TenThousandLinesAtLineTenKeepTheKnobAtTheTop) {
+    start_with_lines(10000);
+    for (int i = 0; i < 10; ++i) {
+        handle_key_down(KEY_DOWN);
+        handle_key_up(KEY_DOWN);
+    }
+    ASSERT_EQ(scroll_state.top_line, 10);
+    EXPECT_EQ(scroll_state.knob_top, 0);
+    expect_knob(0, 4, Look::Normal);
+
+    handle_button_down(653, 24);
+    EXPECT_TRUE(pointer_state.knob_dragging);
+    EXPECT_EQ(scroll_state.top_line, 10);
+    handle_button_up(653, 24);
+
+    handle_key_down(KEY_PAGE_UP);
+    EXPECT_EQ(scroll_state.top_line, 0);
+}
+
+TEST(Input, KnobDragOfAHundredLines) {
+    start_with_lines(100);
+    handle_button_down(650, 100);
+    ASSERT_TRUE(pointer_state.knob_dragging);
+    EXPECT_EQ(pointer_state.drag_grab, 38);
+
+    struct Step {
+        int16_t y;
+        int top_line, knob_top;
+    };
+    // Positions 10, 0 (pointer above the window) and 218 (far below the track).
+    const Step steps[] = {{120, 4, 8}, {-10, 0, 0}, {600, 70, 153}, {120, 4, 8}};
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.y);
+        handle_mouse_move(650, s.y);
+        EXPECT_EQ(scroll_state.top_line, s.top_line);
+        expect_knob(s.knob_top, 65, Look::Pressed);
+        EXPECT_EQ(pointer_state.drag_last_y, static_cast<uint16_t>(s.y));
+    }
+    EXPECT_EQ(fake::call_log(), "take capture");
+
+    handle_mouse_move(650, 600);
+    handle_button_up(-40, 700);
+    EXPECT_EQ(fake::call_log(), "take capture, release capture");
+    EXPECT_TRUE(idle());
+    EXPECT_EQ(scroll_state.top_line, 70);
+    expect_knob(153, 65, Look::Normal);
+}
+
+TEST(Input, KnobDragPastTheTrackReachesTheLastPageOfALongText) {
+    start_with_lines(10000);
+    handle_button_down(653, 24);
+    ASSERT_TRUE(pointer_state.knob_dragging);
+    ASSERT_EQ(pointer_state.drag_grab, 0);
+    struct Step {
+        int16_t y;
+        int top_line, knob_top;
+    };
+    // Positions 214 (the knob's lowest top), 217, then 218 at and below the track's end.
+    const Step steps[] = {{452, 9816, 210}, {458, 9954, 213}, {460, 9970, 214}, {800, 9970, 214}};
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.y);
+        handle_mouse_move(653, s.y);
+        EXPECT_EQ(scroll_state.top_line, s.top_line);
+        expect_knob(s.knob_top, 4, Look::Pressed);
+    }
+}
+
+TEST(Input, DragIgnoresMovesAlongTheSameRow) {
+    start_with_lines(100);
+    handle_button_down(650, 100);
+    handle_mouse_move(650, 120);
+    ASSERT_EQ(scroll_state.top_line, 4);
+
+    mark_screen();
+    for (int16_t x : {651, 0, -5, 700}) {
+        handle_mouse_move(x, 120);
+    }
+    EXPECT_TRUE(screen_untouched());
+    EXPECT_EQ(scroll_state.top_line, 4);
+
+    // The next row asks for the same position and redraws all the same.
+    handle_mouse_move(650, 121);
+    EXPECT_FALSE(screen_untouched());
+    EXPECT_EQ(scroll_state.top_line, 4);
+}
+
+TEST(Input, WheelMovesThreeLinesWhateverTheDelta) {
+    struct Case {
+        int16_t delta;
+        int top_after;
+    };
+    const Case cases[] = {{120, 7},   {240, 7}, {1, 7},      {32767, 7},
+                          {-120, 13}, {0, 13},  {-32768, 13}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.delta);
+        start_with_lines(100, 10);
+        mark_screen();
+        handle_wheel(c.delta);
+        EXPECT_EQ(scroll_state.top_line, c.top_after);
+        expect_knob(scroll_state.knob_top, 65, Look::Normal);
+        EXPECT_FALSE(screen_untouched());
+        EXPECT_EQ(fake::call_log(), "");
+    }
+}
+
+TEST(Input, WheelRedrawsAlsoWhenNothingMoves) {
+    start_with_lines(100, 1);
+    handle_wheel(120);
+    ASSERT_EQ(scroll_state.top_line, 0);
+    mark_screen();
+    handle_wheel(120);
+    EXPECT_EQ(scroll_state.top_line, 0);
+    EXPECT_FALSE(screen_untouched());
+}
+
+TEST(Input, Keys) {
+    struct Case {
+        int key;
+        int top_after;
+    };
+    const Case cases[] = {{KEY_UP, 34},  {KEY_DOWN, 36}, {KEY_PAGE_UP, 5}, {KEY_PAGE_DOWN, 65},
+                          {KEY_HOME, 0}, {KEY_END, 70},  {0x41, 35},       {0x25, 35}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.key);
+        start_with_lines(100, 35);
+        mark_screen();
+        handle_key_down(c.key);
+        EXPECT_EQ(scroll_state.top_line, c.top_after);
+        EXPECT_EQ(screen_untouched(), c.top_after == 35);
+        EXPECT_TRUE(idle());
+        if (c.key == KEY_UP) {
+            EXPECT_EQ(up_look(), Look::Pressed);
+            EXPECT_EQ(down_look(), Look::Normal);
+        } else if (c.key == KEY_DOWN) {
+            EXPECT_EQ(down_look(), Look::Pressed);
+            EXPECT_EQ(up_look(), Look::Normal);
+        }
+        handle_key_up(c.key);
+        if (c.key == KEY_UP || c.key == KEY_DOWN) {
+            EXPECT_EQ(up_look(), Look::Normal);
+            EXPECT_EQ(down_look(), Look::Normal);
+        }
+        EXPECT_EQ(fake::call_log(), "");
+    }
+}
+
+TEST(Input, KeysDuringADragAreIgnoredButEscapeQuits) {
+    start_with_lines(100, 35);
+    ASSERT_EQ(scroll_state.knob_top, 76); // window rows 175 to 305
+    handle_button_down(653, 200);
+    ASSERT_TRUE(pointer_state.knob_dragging);
+
+    mark_screen();
+    for (int key : {KEY_UP, KEY_DOWN, KEY_PAGE_UP, KEY_PAGE_DOWN, KEY_HOME, KEY_END}) {
+        handle_key_down(key);
+    }
+    handle_wheel(120);
+    handle_wheel(-120);
+    EXPECT_TRUE(screen_untouched());
+    EXPECT_EQ(scroll_state.top_line, 35);
+    EXPECT_TRUE(pointer_state.knob_dragging);
+
+    EXPECT_THROW(handle_key_down(KEY_ESCAPE), fake::ProcessExit);
+    EXPECT_EQ(fake::call_log(), "take capture, close window, exit");
+    EXPECT_EQ(document.lines, nullptr);
+    EXPECT_EQ(fake::platform.live_blocks, 0);
+}
+
+TEST(Input, EscapeQuitsWhenIdle) {
+    start_with_lines(100);
+    EXPECT_THROW(handle_key_down(KEY_ESCAPE), fake::ProcessExit);
+    EXPECT_EQ(fake::call_log(), "close window, exit");
+}
+
+TEST(Input, UpKeyReleaseDrawsTheGadgetNormal) {
+    // During a drag: the key went down before the drag began.
+    start_with_lines(100, 35);
+    handle_key_down(KEY_UP);
+    ASSERT_EQ(up_look(), Look::Pressed);
+    handle_button_down(653, 200);
+    ASSERT_TRUE(pointer_state.knob_dragging);
+    handle_key_up(KEY_UP);
+    EXPECT_EQ(up_look(), Look::Normal);
+    EXPECT_TRUE(pointer_state.knob_dragging);
+
+    // While the mouse holds the gadget: the repetition goes on, a move inside presses it again.
+    start_with_lines(100, 35);
+    handle_button_down(650, 470);
+    ASSERT_EQ(up_look(), Look::Pressed);
+    handle_key_up(KEY_UP);
+    EXPECT_EQ(up_look(), Look::Normal);
+    EXPECT_TRUE(pointer_state.up_pressed);
+    EXPECT_TRUE(pointer_state.up_repeat);
+    handle_mouse_move(651, 470);
+    EXPECT_EQ(up_look(), Look::Pressed);
+}
+
+TEST(Input, CloseGadgetFollowsThePointerAndTheReleaseDecides) {
+    struct Case {
+        int16_t x, y;
+        bool inside;
+    };
+    const Case cases[] = {{17, 21, true},  {0, 0, true},   {5, 5, true},   {18, 21, false},
+                          {17, 22, false}, {-1, 5, false}, {5, -1, false}, {300, 300, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+        start_with_lines(0);
+        handle_button_down(5, 5);
+        handle_mouse_move(300, 300);
+        ASSERT_EQ(close_look(), Look::Normal);
+        handle_mouse_move(c.x, c.y);
+        EXPECT_EQ(close_look(), c.inside ? Look::Pressed : Look::Normal);
+        EXPECT_TRUE(pointer_state.close_pressed);
+        if (c.inside) {
+            EXPECT_THROW(handle_button_up(c.x, c.y), fake::ProcessExit);
+            EXPECT_EQ(fake::call_log(), "take capture, release capture, close window, exit");
+        } else {
+            handle_button_up(c.x, c.y);
+            EXPECT_EQ(fake::call_log(), "take capture, release capture");
+            EXPECT_TRUE(idle());
+        }
+    }
+}
+
+TEST(Input, ArrowGadgetRepeatsOnlyWithThePointerInside) {
+    struct Case {
+        int16_t press_y; // 470: the up gadget, 490: the down gadget
+        int16_t x, y;
+        bool inside;
+    };
+    const Case cases[] = {
+        {470, 645, 462, true},  {470, 662, 483, true},  {470, 644, 470, false},
+        {470, 663, 470, false}, {470, 650, 461, false}, {470, 650, 484, false},
+        {470, -1, 470, false},  {490, 645, 484, true},  {490, 662, 505, true},
+        {490, 650, 483, false}, {490, 650, 506, false}, {490, 644, 490, false},
+        {490, 650, -1, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.press_y << ": " << c.x << "," << c.y);
+        start_with_lines(100, 35);
+        const bool up = c.press_y == 470;
+        handle_button_down(650, c.press_y);
+        handle_mouse_move(c.x, c.y);
+        EXPECT_EQ(up ? pointer_state.up_repeat : pointer_state.down_repeat, c.inside);
+        EXPECT_TRUE(up ? pointer_state.up_pressed : pointer_state.down_pressed);
+        EXPECT_EQ(up ? up_look() : down_look(), c.inside ? Look::Pressed : Look::Normal);
+        EXPECT_EQ(up ? down_look() : up_look(), Look::Normal);
+        EXPECT_EQ(scroll_state.top_line, 35);
+    }
+}
+
+TEST(Input, ArrowPressReleasedInTheSameFrameScrollsNothing) {
+    for (bool released : {true, false}) {
+        SCOPED_TRACE(released);
+        start_with_lines(100);
+        fake::platform.on_dispatch = [released] {
+            handle_button_down(650, 490);
+            if (released) {
+                handle_button_up(650, 490);
+            }
+        };
+        run_frame(screen_buffer.pixels);
+        EXPECT_EQ(scroll_state.top_line, released ? 0 : 1);
+    }
+}
+
+TEST(Input, HeldDownGadgetScrollsALinePerFrameWhileThePointerIsOnIt) {
+    start_with_lines(100);
+    struct Frame {
+        void (*messages)();
+        int top_after;
+        Look look;
+    };
+    const Frame frames[] = {
+        {[] { handle_button_down(650, 490); }, 1, Look::Pressed},
+        {[] {}, 2, Look::Pressed},
+        {[] { handle_mouse_move(650, 300); }, 2, Look::Normal}, // off: paused
+        {[] {}, 2, Look::Normal},
+        {[] { handle_mouse_move(660, 500); }, 3, Look::Pressed}, // back: resumed
+        {[] {}, 4, Look::Pressed},
+        {[] { handle_button_up(660, 500); }, 4, Look::Normal},
+        {[] {}, 4, Look::Normal},
+    };
+    int number = 0;
+    for (const Frame &frame : frames) {
+        SCOPED_TRACE(number++);
+        fake::platform.on_dispatch = frame.messages;
+        run_frame(screen_buffer.pixels);
+        EXPECT_EQ(scroll_state.top_line, frame.top_after);
+        EXPECT_EQ(down_look(), frame.look);
+    }
+}
+
+TEST(Input, ActivationChangeEndsADrag) {
+    start_with_lines(100);
+    handle_button_down(650, 100);
+    handle_mouse_move(650, 120);
+    ASSERT_EQ(scroll_state.top_line, 4);
+
+    handle_activate_app();
+    EXPECT_TRUE(idle());
+    expect_knob(8, 65, Look::Normal);
+    EXPECT_EQ(close_look(), Look::Normal);
+    EXPECT_EQ(up_look(), Look::Normal);
+    EXPECT_EQ(down_look(), Look::Normal);
+
+    mark_screen();
+    handle_mouse_move(650, 300);
+    handle_mouse_move(650, 20);
+    EXPECT_EQ(scroll_state.top_line, 4);
+    handle_button_up(650, 20);
+    EXPECT_TRUE(screen_untouched());
+    EXPECT_EQ(fake::call_log(), "take capture, release capture");
+}
+
+TEST(Input, ActivationChangeStopsTheRepetition) {
+    start_with_lines(100, 10);
+    handle_button_down(650, 470);
+    run_frame(screen_buffer.pixels);
+    ASSERT_EQ(scroll_state.top_line, 9);
+    handle_activate_app();
+    EXPECT_TRUE(idle());
+    EXPECT_EQ(up_look(), Look::Normal);
+    run_frame(screen_buffer.pixels);
+    EXPECT_EQ(scroll_state.top_line, 9);
+}
+
+TEST(Input, KnobPressWithoutAnythingToScroll) {
+    for (int lines : {0, 30}) {
+        SCOPED_TRACE(lines);
+        start_with_lines(lines);
+        handle_button_down(653, 300);
+        ASSERT_TRUE(pointer_state.knob_dragging);
+        expect_knob(0, 218, Look::Pressed);
+
+        mark_screen();
+        handle_mouse_move(653, 400);
+        handle_mouse_move(653, 24);
+        EXPECT_TRUE(screen_untouched());
+        EXPECT_EQ(scroll_state.top_line, 0);
+        EXPECT_EQ(pointer_state.drag_last_y, 24);
+
+        handle_button_up(653, 24);
+        expect_knob(0, 218, Look::Normal);
+        EXPECT_TRUE(idle());
+        EXPECT_EQ(fake::call_log(), "take capture, release capture");
+    }
+}
+
+TEST(Input, DropLoadsTheFirstPathAndBringsTheWindowToTheFront) {
+    const std::string read = "read " + std::to_string(text_of_lines(40).size());
+    struct Case {
+        const char16_t *path;
+        std::string log;
+        int lines_after;
+    };
+    const Case cases[] = {
+        {u"b.txt", "wait cursor, open, size, " + read + ", close, arrow cursor, bring to front",
+         40},
+        {u"/no/such/dir/missing.txt", "wait cursor, open fails, arrow cursor, bring to front", 100},
+        {u"", "bring to front", 100},
+        {nullptr, "bring to front", 100},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.log);
+        start_with_lines(100, 20);
+        fake::add_file(u"b.txt", text_of_lines(40));
+        handle_drop(c.path);
+        EXPECT_EQ(fake::call_log(), c.log);
+        EXPECT_EQ(document.line_count, c.lines_after);
+        EXPECT_STREQ(title_name.text, c.lines_after == 40 ? "b.txt" : "a.txt");
+        EXPECT_EQ(scroll_state.top_line, c.lines_after == 40 ? 0 : 20);
+    }
+}
