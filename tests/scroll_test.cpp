@@ -1,0 +1,237 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "document/document.h"
+#include "interaction/scroll.h"
+#include "render/canvas.h"
+#include "render/frame.h"
+#include "tests/support/fake_platform.h"
+
+namespace {
+
+constexpr int32_t MOST_LINES = 12000000;
+constexpr uint32_t POISON = 0x5A5A5A5Au;
+
+uint8_t shared_line[80];
+
+// A line table owned by the test, big enough for every count used here; every entry points at
+// the same line, since only positions matter.
+uint8_t **line_table() {
+    static std::vector<uint8_t *> table(MOST_LINES, shared_line);
+    return table.data();
+}
+
+// Shows a Document of count lines from top as a load would leave it, the knob recomputed from
+// deliberately wrong values, and the screen buffer poisoned so that any copy into it shows.
+class Scroll : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        fake::reset();
+        std::memset(shared_line, 'x', sizeof shared_line);
+    }
+    void TearDown() override {
+        document = Document{}; // the table is not the Document's to release
+        fake::reset();
+    }
+    static void show(int32_t count, int32_t top) {
+        document.lines = count > 0 ? line_table() : nullptr;
+        document.line_count = count;
+        scroll_state.max_top_line = count > 0 ? count - 30 : 0;
+        scroll_state.top_line = top;
+        scroll_state.knob_top = 99;
+        scroll_state.knob_height = 9;
+        compute_knob();
+        for (uint32_t &word : screen_buffer.pixels) {
+            word = POISON;
+        }
+    }
+};
+
+using Picture = std::vector<uint32_t>;
+
+Picture canvas_picture() {
+    return Picture(std::begin(canvas.pixels), std::end(canvas.pixels));
+}
+
+bool screen_untouched() {
+    for (uint32_t word : screen_buffer.pixels) {
+        if (word != POISON) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool screen_shows_canvas() {
+    for (int row = 0; row < SCREEN_HEIGHT; ++row) {
+        if (std::memcmp(&screen_buffer.pixels[row * 663], &canvas.pixels[row / 2 * 663],
+                        663 * sizeof(uint32_t)) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// True when the scroller on the canvas is the one draw_scroller(pressed) draws for the knob.
+bool scroller_drawn(bool pressed) {
+    const Picture drawn = canvas_picture();
+    draw_scroller(pressed);
+    const bool same = canvas_picture() == drawn;
+    std::copy(drawn.begin(), drawn.end(), canvas.pixels);
+    return same;
+}
+
+} // namespace
+
+TEST_F(Scroll, KnobGeometry) {
+    struct Case {
+        int32_t count, top;
+        int16_t knob_top, knob_height;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 218},
+        {30, 0, 0, 218},
+        {31, 0, 0, 210},
+        {31, 1, 8, 210},
+        {100, 0, 0, 65},
+        {100, 70, 153, 65},
+        {1000, 0, 0, 6},
+        {1000, 970, 212, 6},
+        {1308, 1278, 213, 5},
+        {1309, 1279, 214, 4},
+        {1635, 1605, 214, 4},
+        {1636, 803, 107, 4},
+        {1636, 1606, 214, 4},
+        {MOST_LINES, 6000000, 107, 4},
+        {MOST_LINES, MOST_LINES - 30, 214, 4},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.count << " lines at " << c.top);
+        show(c.count, c.top);
+        EXPECT_EQ(scroll_state.knob_top, c.knob_top);
+        EXPECT_EQ(scroll_state.knob_height, c.knob_height);
+        EXPECT_TRUE(screen_untouched()) << "compute_knob drew";
+    }
+}
+
+TEST_F(Scroll, LinePageStartAndEndOperations) {
+    struct Case {
+        const char *name;
+        int32_t count, top;
+        void (*operation)();
+        int32_t top_after;
+        int16_t knob_top, knob_height;
+        bool draws;
+    };
+    auto line_up = +[] { scroll_line_up(true); };
+    auto line_down = +[] { scroll_line_down(true); };
+    auto line_up_quietly = +[] { scroll_line_up(false); };
+    auto line_down_quietly = +[] { scroll_line_down(false); };
+    const Case cases[] = {
+        {"line up, no text", 0, 0, line_up, 0, 0, 218, true},
+        {"line down, no text", 0, 0, line_down, 0, 0, 218, true},
+        {"quiet line up, no text", 0, 0, line_up_quietly, 0, 0, 218, false},
+        {"quiet line down, no text", 0, 0, line_down_quietly, 0, 0, 218, false},
+        {"page up, no text", 0, 0, scroll_page_up, 0, 0, 218, false},
+        {"page down, no text", 0, 0, scroll_page_down, 0, 0, 218, false},
+        {"start, no text", 0, 0, scroll_to_start, 0, 0, 218, false},
+        {"end, no text", 0, 0, scroll_to_end, 0, 0, 218, false},
+        {"line up, 30", 30, 0, line_up, 0, 0, 218, true},
+        {"line down, 30", 30, 0, line_down, 0, 0, 218, true},
+        {"page down, 30", 30, 0, scroll_page_down, 0, 0, 218, false},
+        {"end, 30", 30, 0, scroll_to_end, 0, 0, 218, false},
+        {"page up, 30", 30, 0, scroll_page_up, 0, 0, 218, false},
+        {"line down, 31", 31, 0, line_down, 1, 8, 210, true},
+        {"line down on the last page, 31", 31, 1, line_down, 1, 8, 210, true},
+        {"line up, 31", 31, 1, line_up, 0, 0, 210, true},
+        {"quiet line down keeps the knob, 31", 31, 0, line_down_quietly, 1, 0, 210, false},
+        {"page down, 31", 31, 0, scroll_page_down, 1, 8, 210, true},
+        {"page down at the end, 31", 31, 1, scroll_page_down, 1, 8, 210, false},
+        {"page up, 31", 31, 1, scroll_page_up, 0, 0, 210, true},
+        {"page down, 100", 100, 0, scroll_page_down, 30, 65, 65, true},
+        {"page down to the limit, 100", 100, 65, scroll_page_down, 70, 153, 65, true},
+        {"page down at the limit, 100", 100, 70, scroll_page_down, 70, 153, 65, false},
+        {"page up, 100", 100, 40, scroll_page_up, 10, 21, 65, true},
+        {"page up to the start, 100", 100, 10, scroll_page_up, 0, 0, 65, true},
+        {"page up at the start, 100", 100, 0, scroll_page_up, 0, 0, 65, false},
+        {"end, 100", 100, 5, scroll_to_end, 70, 153, 65, true},
+        {"end at the end, 100", 100, 70, scroll_to_end, 70, 153, 65, false},
+        {"start, 100", 100, 70, scroll_to_start, 0, 0, 65, true},
+        {"start at the start, 100", 100, 0, scroll_to_start, 0, 0, 65, false},
+        {"line down on the last page, 100", 100, 70, line_down, 70, 153, 65, true},
+        {"line up at the start, 100", 100, 0, line_up, 0, 0, 65, true},
+        {"quiet line up, 100", 100, 70, line_up_quietly, 69, 153, 65, false},
+        {"end, 12,000,000", MOST_LINES, 0, scroll_to_end, MOST_LINES - 30, 214, 4, true},
+        {"page down to the limit, 12,000,000", MOST_LINES, MOST_LINES - 50, scroll_page_down,
+         MOST_LINES - 30, 214, 4, true},
+        {"line down to the limit, 12,000,000", MOST_LINES, MOST_LINES - 31, line_down,
+         MOST_LINES - 30, 214, 4, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        show(c.count, c.top);
+        const Picture canvas_before = canvas_picture();
+        c.operation();
+        EXPECT_EQ(scroll_state.top_line, c.top_after);
+        EXPECT_EQ(scroll_state.knob_top, c.knob_top);
+        EXPECT_EQ(scroll_state.knob_height, c.knob_height);
+        if (c.draws) {
+            EXPECT_TRUE(screen_shows_canvas()) << "no full copy";
+            EXPECT_TRUE(scroller_drawn(false)) << "scroller not in the normal look";
+        } else {
+            EXPECT_TRUE(screen_untouched()) << "copied into the screen buffer";
+            EXPECT_TRUE(canvas_picture() == canvas_before) << "drew into the canvas";
+        }
+    }
+}
+
+TEST_F(Scroll, KnobDragSetsTheLineAndDrawsTheKnobPressed) {
+    struct Case {
+        int32_t count, top, position;
+        int32_t top_after;
+        int16_t knob_top;
+    };
+    const Case cases[] = {
+        {31, 0, 7, 0, 0},
+        {31, 0, 8, 1, 8},
+        {31, 0, 0, 0, 0}, // nothing moves, yet it redraws
+        {31, 1, 218, 1, 8},
+        {100, 50, 0, 0, 0},
+        {100, 0, 153, 70, 153},
+        {100, 70, -5, 0, 0},
+        {2000, 0, 214, 1963, 213},
+        {2000, 0, 215, 1970, 214},
+        {10000, 0, 217, 9954, 213},
+        {10000, 0, 218, 9970, 214},
+        {MOST_LINES, 0, 109, 6000000, 107},
+        {MOST_LINES, 0, 218, MOST_LINES - 30, 214},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << c.count << " lines from " << c.top << " to knob " << c.position);
+        show(c.count, c.top);
+        scroll_to_knob(c.position);
+        EXPECT_EQ(scroll_state.top_line, c.top_after);
+        EXPECT_EQ(scroll_state.knob_top, c.knob_top);
+        EXPECT_TRUE(screen_shows_canvas()) << "no full copy";
+        EXPECT_TRUE(scroller_drawn(true)) << "knob not pressed";
+        EXPECT_FALSE(scroller_drawn(false));
+    }
+}
+
+TEST_F(Scroll, RefreshDrawsTextTitleAndScrollerAndCopiesAll) {
+    show(100, 70);
+    for (uint32_t &word : canvas.pixels) {
+        word = POISON;
+    }
+    refresh_view();
+    EXPECT_TRUE(screen_shows_canvas());
+    EXPECT_TRUE(scroller_drawn(false));
+    // Text view, title bar and scroller are drawn; the frame around them is not.
+    EXPECT_NE(canvas.pixels[250 * 663 + 644], POISON);
+    EXPECT_NE(canvas.pixels[1 * 663 + 31], POISON);
+    EXPECT_EQ(canvas.pixels[0], POISON);
+    EXPECT_EQ(canvas.pixels[240 * 663 + 653], POISON);
+}
