@@ -8,20 +8,9 @@
 #include "render/canvas.h"
 #include "shell/viewer.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/pictures.h"
 
 namespace {
-
-// "line 0" to "line n-1", one per line, no line end after the last.
-std::string text_of_lines(int n) {
-    std::string text;
-    for (int i = 0; i < n; ++i) {
-        text += "line " + std::to_string(i);
-        if (i + 1 < n) {
-            text += '\n';
-        }
-    }
-    return text;
-}
 
 // The viewer after its start-up with a file of `lines` lines named on the command line (none
 // with 0), at top_line `top`; the call log is empty.
@@ -29,7 +18,7 @@ void start_with_lines(int lines, int top = 0) {
     fake::reset();
     fake::platform.arguments = {u"viewer.exe"};
     if (lines > 0) {
-        fake::add_file(u"a.txt", text_of_lines(lines));
+        fake::add_file(u"a.txt", fake::text_of_lines(lines));
         fake::platform.arguments.push_back(u"a.txt");
     }
     ASSERT_TRUE(start_viewer());
@@ -47,21 +36,6 @@ uint32_t shown(int x, int y) {
 }
 
 constexpr uint32_t MARK = 0x5A5A5A5A;
-
-void mark_screen() {
-    for (uint32_t &word : screen_buffer.pixels) {
-        word = MARK;
-    }
-}
-
-bool screen_untouched() {
-    for (uint32_t word : screen_buffer.pixels) {
-        if (word != MARK) {
-            return false;
-        }
-    }
-    return true;
-}
 
 enum class Look { Normal, Pressed, Other };
 
@@ -148,7 +122,7 @@ struct PressCase {
 void check_press(const PressCase &c) {
     SCOPED_TRACE(testing::Message() << "press at " << c.x << "," << c.y);
     const int16_t knob_top = scroll_state.knob_top;
-    mark_screen();
+    fake::fill_screen(MARK);
     handle_button_down(c.x, c.y);
 
     const PointerState &p = pointer_state;
@@ -175,7 +149,7 @@ void check_press(const PressCase &c) {
         break;
     case Press::Move:
         log = "window move " + std::to_string(c.x) + "," + std::to_string(c.y);
-        EXPECT_TRUE(screen_untouched());
+        EXPECT_TRUE(fake::screen_still(MARK));
         break;
     case Press::Up:
         EXPECT_EQ(up_look(), Look::Pressed);
@@ -349,16 +323,16 @@ TEST(Input, DragIgnoresMovesAlongTheSameRow) {
     handle_mouse_move(650, 120);
     ASSERT_EQ(scroll_state.top_line, 4);
 
-    mark_screen();
+    fake::fill_screen(MARK);
     for (int16_t x : {651, 0, -5, 700}) {
         handle_mouse_move(x, 120);
     }
-    EXPECT_TRUE(screen_untouched());
+    EXPECT_TRUE(fake::screen_still(MARK));
     EXPECT_EQ(scroll_state.top_line, 4);
 
     // The next row asks for the same position and redraws all the same.
     handle_mouse_move(650, 121);
-    EXPECT_FALSE(screen_untouched());
+    EXPECT_FALSE(fake::screen_still(MARK));
     EXPECT_EQ(scroll_state.top_line, 4);
 }
 
@@ -372,11 +346,11 @@ TEST(Input, WheelMovesThreeLinesWhateverTheDelta) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.delta);
         start_with_lines(100, 10);
-        mark_screen();
+        fake::fill_screen(MARK);
         handle_wheel(c.delta);
         EXPECT_EQ(scroll_state.top_line, c.top_after);
         expect_knob(scroll_state.knob_top, 65, Look::Normal);
-        EXPECT_FALSE(screen_untouched());
+        EXPECT_FALSE(fake::screen_still(MARK));
         EXPECT_EQ(fake::call_log(), "");
     }
 }
@@ -385,10 +359,10 @@ TEST(Input, WheelRedrawsAlsoWhenNothingMoves) {
     start_with_lines(100, 1);
     handle_wheel(120);
     ASSERT_EQ(scroll_state.top_line, 0);
-    mark_screen();
+    fake::fill_screen(MARK);
     handle_wheel(120);
     EXPECT_EQ(scroll_state.top_line, 0);
-    EXPECT_FALSE(screen_untouched());
+    EXPECT_FALSE(fake::screen_still(MARK));
 }
 
 TEST(Input, Keys) {
@@ -401,10 +375,10 @@ TEST(Input, Keys) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.key);
         start_with_lines(100, 35);
-        mark_screen();
+        fake::fill_screen(MARK);
         handle_key_down(c.key);
         EXPECT_EQ(scroll_state.top_line, c.top_after);
-        EXPECT_EQ(screen_untouched(), c.top_after == 35);
+        EXPECT_EQ(fake::screen_still(MARK), c.top_after == 35);
         EXPECT_TRUE(idle());
         if (c.key == KEY_UP) {
             EXPECT_EQ(up_look(), Look::Pressed);
@@ -428,13 +402,13 @@ TEST(Input, KeysDuringADragAreIgnoredButEscapeQuits) {
     handle_button_down(653, 200);
     ASSERT_TRUE(pointer_state.knob_dragging);
 
-    mark_screen();
+    fake::fill_screen(MARK);
     for (int key : {KEY_UP, KEY_DOWN, KEY_PAGE_UP, KEY_PAGE_DOWN, KEY_HOME, KEY_END}) {
         handle_key_down(key);
     }
     handle_wheel(120);
     handle_wheel(-120);
-    EXPECT_TRUE(screen_untouched());
+    EXPECT_TRUE(fake::screen_still(MARK));
     EXPECT_EQ(scroll_state.top_line, 35);
     EXPECT_TRUE(pointer_state.knob_dragging);
 
@@ -582,12 +556,12 @@ TEST(Input, ActivationChangeEndsADrag) {
     EXPECT_EQ(up_look(), Look::Normal);
     EXPECT_EQ(down_look(), Look::Normal);
 
-    mark_screen();
+    fake::fill_screen(MARK);
     handle_mouse_move(650, 300);
     handle_mouse_move(650, 20);
     EXPECT_EQ(scroll_state.top_line, 4);
     handle_button_up(650, 20);
-    EXPECT_TRUE(screen_untouched());
+    EXPECT_TRUE(fake::screen_still(MARK));
     EXPECT_EQ(fake::call_log(), "take capture, release capture");
 }
 
@@ -611,10 +585,10 @@ TEST(Input, KnobPressWithoutAnythingToScroll) {
         ASSERT_TRUE(pointer_state.knob_dragging);
         expect_knob(0, 218, Look::Pressed);
 
-        mark_screen();
+        fake::fill_screen(MARK);
         handle_mouse_move(653, 400);
         handle_mouse_move(653, 24);
-        EXPECT_TRUE(screen_untouched());
+        EXPECT_TRUE(fake::screen_still(MARK));
         EXPECT_EQ(scroll_state.top_line, 0);
         EXPECT_EQ(pointer_state.drag_last_y, 24);
 
@@ -626,7 +600,7 @@ TEST(Input, KnobPressWithoutAnythingToScroll) {
 }
 
 TEST(Input, DropLoadsTheFirstPathAndBringsTheWindowToTheFront) {
-    const std::string read = "read " + std::to_string(text_of_lines(40).size());
+    const std::string read = "read " + std::to_string(fake::text_of_lines(40).size());
     struct Case {
         const char16_t *path;
         std::string log;
@@ -642,7 +616,7 @@ TEST(Input, DropLoadsTheFirstPathAndBringsTheWindowToTheFront) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.log);
         start_with_lines(100, 20);
-        fake::add_file(u"b.txt", text_of_lines(40));
+        fake::add_file(u"b.txt", fake::text_of_lines(40));
         handle_drop(c.path);
         EXPECT_EQ(fake::call_log(), c.log);
         EXPECT_EQ(document.line_count, c.lines_after);

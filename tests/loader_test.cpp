@@ -10,6 +10,7 @@
 #include "render/canvas.h"
 #include "shell/platform.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/pictures.h"
 
 namespace {
 
@@ -143,16 +144,6 @@ Picture canvas_picture() {
 
 Picture screen_picture() {
     return Picture(std::begin(screen_buffer.pixels), std::end(screen_buffer.pixels));
-}
-
-bool screen_shows_canvas() {
-    for (int row = 0; row < SCREEN_HEIGHT; ++row) {
-        if (std::memcmp(&screen_buffer.pixels[row * 663], &canvas.pixels[row / 2 * 663],
-                        663 * sizeof(uint32_t)) != 0) {
-            return false;
-        }
-    }
-    return true;
 }
 
 // Everything a load may change, taken at one moment.
@@ -432,7 +423,7 @@ TEST_F(LoaderOutcome, ASuccessfulLoadReplacesTheTextAndRedrawsOnce) {
     EXPECT_EQ(scroll_state.knob_top, 0);
     EXPECT_EQ(scroll_state.knob_height, 65);
     EXPECT_EQ(fake::platform.live_blocks, 101);
-    EXPECT_TRUE(screen_shows_canvas());
+    EXPECT_TRUE(fake::screen_shows_canvas());
 
     // The picture is exactly what one refresh of the old picture with the new records gives.
     const Picture loaded = canvas_picture();

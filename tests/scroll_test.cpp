@@ -8,6 +8,7 @@
 #include "render/canvas.h"
 #include "render/frame.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/pictures.h"
 
 namespace {
 
@@ -43,9 +44,7 @@ class Scroll : public ::testing::Test {
         scroll_state.knob_top = 99;
         scroll_state.knob_height = 9;
         compute_knob();
-        for (uint32_t &word : screen_buffer.pixels) {
-            word = POISON;
-        }
+        fake::fill_screen(POISON);
     }
 };
 
@@ -53,25 +52,6 @@ using Picture = std::vector<uint32_t>;
 
 Picture canvas_picture() {
     return Picture(std::begin(canvas.pixels), std::end(canvas.pixels));
-}
-
-bool screen_untouched() {
-    for (uint32_t word : screen_buffer.pixels) {
-        if (word != POISON) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool screen_shows_canvas() {
-    for (int row = 0; row < SCREEN_HEIGHT; ++row) {
-        if (std::memcmp(&screen_buffer.pixels[row * 663], &canvas.pixels[row / 2 * 663],
-                        663 * sizeof(uint32_t)) != 0) {
-            return false;
-        }
-    }
-    return true;
 }
 
 // True when the scroller on the canvas is the one draw_scroller(pressed) draws for the knob.
@@ -112,7 +92,7 @@ TEST_F(Scroll, KnobGeometry) {
         show(c.count, c.top);
         EXPECT_EQ(scroll_state.knob_top, c.knob_top);
         EXPECT_EQ(scroll_state.knob_height, c.knob_height);
-        EXPECT_TRUE(screen_untouched()) << "compute_knob drew";
+        EXPECT_TRUE(fake::screen_still(POISON)) << "compute_knob drew";
     }
 }
 
@@ -178,10 +158,10 @@ TEST_F(Scroll, LinePageStartAndEndOperations) {
         EXPECT_EQ(scroll_state.knob_top, c.knob_top);
         EXPECT_EQ(scroll_state.knob_height, c.knob_height);
         if (c.draws) {
-            EXPECT_TRUE(screen_shows_canvas()) << "no full copy";
+            EXPECT_TRUE(fake::screen_shows_canvas()) << "no full copy";
             EXPECT_TRUE(scroller_drawn(false)) << "scroller not in the normal look";
         } else {
-            EXPECT_TRUE(screen_untouched()) << "copied into the screen buffer";
+            EXPECT_TRUE(fake::screen_still(POISON)) << "copied into the screen buffer";
             EXPECT_TRUE(canvas_picture() == canvas_before) << "drew into the canvas";
         }
     }
@@ -215,7 +195,7 @@ TEST_F(Scroll, KnobDragSetsTheLineAndDrawsTheKnobPressed) {
         scroll_to_knob(c.position);
         EXPECT_EQ(scroll_state.top_line, c.top_after);
         EXPECT_EQ(scroll_state.knob_top, c.knob_top);
-        EXPECT_TRUE(screen_shows_canvas()) << "no full copy";
+        EXPECT_TRUE(fake::screen_shows_canvas()) << "no full copy";
         EXPECT_TRUE(scroller_drawn(true)) << "knob not pressed";
         EXPECT_FALSE(scroller_drawn(false));
     }
@@ -227,7 +207,7 @@ TEST_F(Scroll, RefreshDrawsTextTitleAndScrollerAndCopiesAll) {
         word = POISON;
     }
     refresh_view();
-    EXPECT_TRUE(screen_shows_canvas());
+    EXPECT_TRUE(fake::screen_shows_canvas());
     EXPECT_TRUE(scroller_drawn(false));
     // Text view, title bar and scroller are drawn; the frame around them is not.
     EXPECT_NE(canvas.pixels[250 * 663 + 644], POISON);

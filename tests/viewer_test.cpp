@@ -11,35 +11,14 @@
 #include "render/font.h"
 #include "shell/viewer.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/pictures.h"
 
 namespace {
 
 const char *const DEFAULT_TITLE = "Marbelquintorvex - Drag and drop a file to show it";
 
-// "line 0" to "line n-1", one per line, no line end after the last.
-std::string text_of_lines(int n) {
-    std::string text;
-    for (int i = 0; i < n; ++i) {
-        text += "line " + std::to_string(i);
-        if (i + 1 < n) {
-            text += '\n';
-        }
-    }
-    return text;
-}
-
 uint32_t at(int x, int y) {
     return canvas.pixels[y * 663 + x];
-}
-
-bool screen_is_canvas_doubled() {
-    for (int row = 0; row < SCREEN_HEIGHT; ++row) {
-        if (std::memcmp(&screen_buffer.pixels[row * 663], &canvas.pixels[(row / 2) * 663],
-                        663 * sizeof(uint32_t)) != 0) {
-            return false;
-        }
-    }
-    return true;
 }
 
 // The knob as the canvas shows it: column 649 is white from the knob's first row to the row
@@ -87,7 +66,7 @@ void expect_title(const char *text) {
 
 void start_with_arguments(std::vector<std::u16string> arguments) {
     fake::reset();
-    fake::add_file(u"a.txt", text_of_lines(100));
+    fake::add_file(u"a.txt", fake::text_of_lines(100));
     fake::platform.arguments = std::move(arguments);
     ASSERT_TRUE(start_viewer());
 }
@@ -98,12 +77,12 @@ const char *const START_UP = "raise priority, create window, command line";
 
 TEST(Viewer, StartUpWithOneArgumentLoadsItAfterTheCommandLine) {
     start_with_arguments({u"viewer.exe", u"a.txt"});
-    const std::string read = "read " + std::to_string(text_of_lines(100).size());
+    const std::string read = "read " + std::to_string(fake::text_of_lines(100).size());
     EXPECT_EQ(fake::call_log(), std::string(START_UP) + ", wait cursor, open, size, " + read +
                                     ", close, arrow cursor");
     EXPECT_EQ(document.line_count, 100);
     EXPECT_STREQ(title_name.text, "a.txt");
-    EXPECT_TRUE(screen_is_canvas_doubled());
+    EXPECT_TRUE(fake::screen_shows_canvas());
 }
 
 TEST(Viewer, StartUpLoadsNothingUnlessThereIsExactlyOneArgument) {
@@ -124,7 +103,7 @@ TEST(Viewer, StartUpLoadsNothingUnlessThereIsExactlyOneArgument) {
 
 TEST(Viewer, NoWindowMeansNothingElseRuns) {
     fake::reset();
-    fake::add_file(u"a.txt", text_of_lines(100));
+    fake::add_file(u"a.txt", fake::text_of_lines(100));
     fake::platform.arguments = {u"viewer.exe", u"a.txt"};
     fake::platform.window_fails = true;
     for (int i = 0; i < CANVAS_WIDTH * CANVAS_HEIGHT; ++i) {
@@ -176,7 +155,7 @@ TEST(Viewer, FirstPictureWithoutAFile) {
     EXPECT_EQ(at(9, 5), COLOR_WHITE);
     EXPECT_EQ(at(645, 231), COLOR_WHITE);
     EXPECT_EQ(at(645, 242), COLOR_WHITE);
-    EXPECT_TRUE(screen_is_canvas_doubled());
+    EXPECT_TRUE(fake::screen_shows_canvas());
 }
 
 TEST(Viewer, FramePaintsTheScreenBufferThenDispatchesThenRepeats) {
@@ -199,7 +178,7 @@ TEST(Viewer, FramePaintsTheScreenBufferThenDispatchesThenRepeats) {
         EXPECT_EQ(fake::call_log(), "paint screen buffer, dispatch");
         EXPECT_EQ(top_line_at_dispatch, 10);
         EXPECT_EQ(scroll_state.top_line, c.top_line_after);
-        EXPECT_TRUE(screen_is_canvas_doubled());
+        EXPECT_TRUE(fake::screen_shows_canvas());
         fake::platform.on_dispatch = nullptr;
     }
 }
