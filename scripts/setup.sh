@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ clang googletest libgtest-dev libbenchmark-dev libpng-dev
-          mingw-w64 wine wine64 xvfb xdotool imagemagick x11-utils python3 python3-xlib)
+          libclang-rt-14-dev mingw-w64 wine wine64 xvfb xdotool imagemagick x11-utils python3 python3-xlib)
 missing=()
 for package in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||

@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the native unit tests, the same under the sanitizers,
-# and the Windows executable's end-to-end tests under Wine.
+# a short run of the fuzz targets (built with clang), and the Windows executable's end-to-end
+# tests under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/setup.sh
 jobs=$(nproc)
-for preset in native sanitize windows; do
+for preset in native sanitize fuzz windows; do
     echo "== $preset"
     cmake --preset "$preset" >/dev/null
     cmake --build --preset "$preset" -j "$jobs"
 done
-for preset in native sanitize windows; do
+for preset in native sanitize fuzz windows; do
     echo "== tests: $preset"
     ctest --preset "$preset" -j "$jobs"
 done
