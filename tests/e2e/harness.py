@@ -26,6 +26,9 @@ WINE_SETTINGS = {
     'WINEDLLOVERRIDES': 'mscoree,mshtml=;winemenubuilder.exe=',
 }
 
+# The XDND drag source that drops files on a window.
+XDND_DROP = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'xdnd_drop.py')
+
 # ImageMagick's own tools, by full path: another "convert" may come first on PATH.
 IMPORT = '/usr/bin/import'
 CONVERT = '/usr/bin/convert'
@@ -142,6 +145,35 @@ def snapshot(tool, output, arguments=(), events=(), cwd=None):
     return read_png(output)
 
 
+def snapshots(tool, folder, arguments, event_lists, cwd=None):
+    """The snapshot tool's pictures for several lists of events, as raw RGB, one for each list:
+    the tool runs once per list, all at the same time, and one conversion reads them all."""
+    if not tool or not os.access(tool, os.X_OK):
+        raise Failure(f'no snapshot tool at "{tool}": build the native preset first')
+    paths, runs = [], []
+    for number, events in enumerate(event_lists):
+        path = os.path.join(folder, f'candidate-{number}.png')
+        command = [tool, path]
+        for argument in arguments:
+            command += ['--arg', argument]
+        paths.append(path)
+        runs.append(subprocess.Popen(command + list(events), cwd=cwd,
+                                     stdout=subprocess.DEVNULL))
+    for run in runs:
+        if run.wait() != 0:
+            raise Failure(f'the snapshot tool failed with exit code {run.returncode}')
+    if not paths:
+        return []
+    pixels = subprocess.run([CONVERT, *paths, '-depth', '8', 'rgb:-'], check=True,
+                            stdout=subprocess.PIPE).stdout
+    size = WINDOW_WIDTH * WINDOW_HEIGHT * 3
+    if len(pixels) != size * len(paths):
+        raise Failure(f'{len(paths)} snapshots gave {len(pixels)} bytes of RGB')
+    for path in paths:
+        os.remove(path)
+    return [pixels[i:i + size] for i in range(0, len(pixels), size)]
+
+
 def cpu_seconds(pid):
     """User plus system time of a whole process so far, in seconds."""
     with open(f'/proc/{pid}/stat') as stat:
@@ -160,6 +192,7 @@ class Session:
         self.processes = []
         self.xvfb = None
         self.display = None
+        self.x_client = None
         os.makedirs(work, exist_ok=True)
         ensure_template_prefix(template)
         self.end_prefix_processes()  # left over from an interrupted run of this case
@@ -178,11 +211,13 @@ class Session:
 
     def start_x_server(self):
         # Xvfb takes the first free display and writes its number once it accepts clients.
+        # Without auto-repeat (-r) a key held down by a test sends one press however long the
+        # test takes to look at the window.
         read_end, write_end = os.pipe()
         width, height = self.screen
         self.xvfb = subprocess.Popen(
             ['Xvfb', '-displayfd', str(write_end), '-screen', '0', f'{width}x{height}x24',
-             '-nolisten', 'tcp', '-noreset'],
+             '-nolisten', 'tcp', '-noreset', '-r'],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         number = b''
@@ -284,6 +319,53 @@ class Session:
                       f'rows {box[1]}..{box[3]}\n  shown:    {shown_path}\n'
                       f'  expected: {expected_path}')
 
+    def steady_screenshot(self, x, y, pause=0.3, timeout=10):
+        """A screenshot once two taken pause seconds apart are equal, or None when the picture
+        still changes after timeout seconds."""
+        def steady():
+            first = self.screenshot(x, y)
+            time.sleep(pause)
+            return first if self.screenshot(x, y) == first else None
+        return wait_until(steady, timeout, interval=0)
+
+    def move_pointer(self, x, y):
+        """Moves the pointer to a position on the screen."""
+        self.x('xdotool', 'mousemove', '--sync', str(x), str(y))
+
+    def button(self, action, number=1):
+        """Presses (mousedown), releases (mouseup) or clicks (click) a mouse button where the
+        pointer is; buttons 4 and 5 are the wheel's two directions."""
+        self.x('xdotool', action, str(number))
+
+    def focused_window(self):
+        return int(self.x('xdotool', 'getwindowfocus'))
+
+    def cover(self, x, y, width, height):
+        """Maps a white window of another X client over this part of the screen, on top of the
+        others and with the keyboard focus. It stays until the session ends."""
+        from Xlib import X, display
+        if self.x_client is None:
+            self.x_client = display.Display(self.display)
+        screen = self.x_client.screen()
+        window = screen.root.create_window(x, y, width, height, 0, X.CopyFromParent,
+                                           background_pixel=screen.white_pixel,
+                                           override_redirect=True)
+        window.map()
+        window.raise_window()
+        window.set_input_focus(X.RevertToPointerRoot, X.CurrentTime)
+        self.x_client.sync()
+        return window.id
+
+    def drop_files(self, window, x, y, paths):
+        """Drags files from another X client and drops them on the window at the screen
+        position x, y, as a file manager does (XDND); returns when the window has taken the
+        drop."""
+        result = subprocess.run([sys.executable, XDND_DROP, str(window), str(x), str(y), *paths],
+                                env=self.env(), stdout=subprocess.DEVNULL,
+                                stderr=subprocess.PIPE, timeout=30)
+        if result.returncode != 0:
+            raise Failure(f'the drop failed: {result.stderr.decode(errors="replace").strip()}')
+
     def press_keys(self, window, *keys):
         """Types keys into a window. Without a window manager the focus is set by hand; plain
         key events then reach the program as real input."""
@@ -336,6 +418,9 @@ class Session:
                     process.kill()
                 process.wait()
             self.processes = []
+            if self.x_client is not None:
+                self.x_client.close()
+                self.x_client = None
             if self.xvfb is not None:
                 # Asked to end, Xvfb removes its lock file and socket.
                 self.xvfb.terminate()
