@@ -12,6 +12,11 @@
 
 namespace {
 
+using fake::knob_shown;
+using fake::KnobShown;
+using fake::Look;
+using fake::shown;
+
 // The viewer after its start-up with a file of `lines` lines named on the command line (none
 // with 0), at top_line `top`; the call log is empty.
 void start_with_lines(int lines, int top = 0) {
@@ -31,13 +36,7 @@ void start_with_lines(int lines, int top = 0) {
 }
 
 // What the window shows at canvas (x, y).
-uint32_t shown(int x, int y) {
-    return screen_buffer.pixels[2 * y * 663 + x];
-}
-
 constexpr uint32_t MARK = 0x5A5A5A5A;
-
-enum class Look { Normal, Pressed, Other };
 
 // A gadget's look from two of its pixels: the top-left corner is white when raised and black
 // when sunken; the second pixel tells the looks apart the other way round.
@@ -64,36 +63,6 @@ Look up_look() {
 
 Look down_look() {
     return look(645, 242, COLOR_WHITE, COLOR_BLACK, 662, 247, COLOR_BLACK, COLOR_WHITE);
-}
-
-// The knob as the window shows it: column 649 is white from the knob's first row to the row
-// above its last; the track pattern there is never white. Inside, the pressed look is white
-// and the normal look blue.
-struct KnobShown {
-    int top = -1;
-    int height = 0;
-    Look look = Look::Other;
-};
-
-KnobShown knob_shown() {
-    KnobShown knob;
-    for (int y = 12; y <= 229; ++y) {
-        if (shown(649, y) == COLOR_WHITE) {
-            if (knob.top < 0) {
-                knob.top = y - 12;
-            }
-            ++knob.height;
-        }
-    }
-    if (knob.top < 0) {
-        return knob;
-    }
-    knob.height += 1;
-    const uint32_t inside = shown(653, 12 + knob.top + 1);
-    knob.look = inside == COLOR_WHITE  ? Look::Pressed
-                : inside == COLOR_BLUE ? Look::Normal
-                                       : Look::Other;
-    return knob;
 }
 
 void expect_knob(int top, int height, Look expected_look) {

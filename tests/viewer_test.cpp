@@ -21,30 +21,6 @@ uint32_t at(int x, int y) {
     return canvas.pixels[y * 663 + x];
 }
 
-// The knob as the canvas shows it: column 649 is white from the knob's first row to the row
-// above its last, which is black; the track pattern there is never white. The pressed look
-// is white inside, the normal look blue.
-struct KnobShown {
-    int top = -1;
-    int height = 0;
-    bool pressed = false;
-};
-
-KnobShown knob_shown() {
-    KnobShown knob;
-    for (int y = 12; y <= 229; ++y) {
-        if (at(649, y) == COLOR_WHITE) {
-            if (knob.top < 0) {
-                knob.top = y - 12;
-            }
-            ++knob.height;
-        }
-    }
-    knob.height += 1;
-    knob.pressed = at(653, 12 + knob.top + 1) == COLOR_WHITE;
-    return knob;
-}
-
 // Every pixel of the title bar's text area: the text in the font's ink on blue, blue after it.
 void expect_title(const char *text) {
     const int length = static_cast<int>(std::strlen(text));
@@ -146,10 +122,10 @@ TEST(Viewer, FirstPictureWithoutAFile) {
     }
     EXPECT_EQ(scroll_state.knob_top, 0);
     EXPECT_EQ(scroll_state.knob_height, 218);
-    const KnobShown knob = knob_shown();
+    const fake::KnobShown knob = fake::knob_shown();
     EXPECT_EQ(knob.top, 0);
     EXPECT_EQ(knob.height, 218);
-    EXPECT_FALSE(knob.pressed);
+    EXPECT_EQ(knob.look, fake::Look::Normal);
     // The gadgets in their normal look: white top-left corners.
     EXPECT_EQ(at(0, 0), COLOR_WHITE);
     EXPECT_EQ(at(9, 5), COLOR_WHITE);

@@ -48,4 +48,41 @@ inline bool screen_still(uint32_t word) {
     return true;
 }
 
+// The colour the window shows at canvas position (x, y).
+inline uint32_t shown(int x, int y) {
+    return screen_buffer.pixels[2 * y * 663 + x];
+}
+
+enum class Look { Normal, Pressed, Other };
+
+// The knob as the window shows it: column 649 is white from the knob's first row to the row
+// above its last; the track pattern there is never white. Inside, the pressed look is white
+// and the normal look blue.
+struct KnobShown {
+    int top = -1;
+    int height = 0;
+    Look look = Look::Other;
+};
+
+inline KnobShown knob_shown() {
+    KnobShown knob;
+    for (int y = 12; y <= 229; ++y) {
+        if (shown(649, y) == COLOR_WHITE) {
+            if (knob.top < 0) {
+                knob.top = y - 12;
+            }
+            ++knob.height;
+        }
+    }
+    if (knob.top < 0) {
+        return knob;
+    }
+    knob.height += 1;
+    const uint32_t inside = shown(653, 12 + knob.top + 1);
+    knob.look = inside == COLOR_WHITE  ? Look::Pressed
+                : inside == COLOR_BLUE ? Look::Normal
+                                       : Look::Other;
+    return knob;
+}
+
 } // namespace fake
