@@ -7,13 +7,11 @@ TitleName title_name;
 ScrollState scroll_state = {0, 0, 0, TRACK_HEIGHT};
 
 void free_document() {
-    if (document.lines != nullptr) {
-        for (int32_t i = 0; i < document.line_count; ++i) {
-            platform_release(document.lines[i]);
-        }
-        platform_release(document.lines);
-        document.lines = nullptr;
+    if (document.data != nullptr) {
+        platform_release(document.long_lines);
+        platform_release(document.marks);
+        platform_release(document.data);
     }
-    document.line_count = 0;
+    document = Document{};
     scroll_state.top_line = 0;
 }

@@ -1,4 +1,4 @@
-// fuzz: libFuzzer target for the line splitting of load_document on the fake platform. Each
+// fuzz: libFuzzer target for the line cutting of load_document on the fake platform. Each
 // input is the contents of a file. The fuzz folder is built only with clang:
 //   CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 //   cmake --build build/fuzz --target loader_fuzz
@@ -16,7 +16,9 @@
 #include <vector>
 
 #include "document/document.h"
+#include "tests/support/document_text.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/line_rules.h"
 
 namespace {
 
@@ -28,30 +30,23 @@ void check(bool condition) {
     }
 }
 
-std::vector<std::string> shown_lines() {
-    std::vector<std::string> out;
-    for (int32_t i = 0; i < document.line_count; ++i) {
-        out.emplace_back(reinterpret_cast<const char *>(document.lines[i]), 80);
-    }
-    return out;
-}
-
 // Loads contents, of which the read delivers only the first delivered bytes, and checks what
 // must hold for any text.
 std::vector<std::string> load(const std::string &contents, uint32_t delivered) {
     fake::add_file(PATH, contents).deliver = delivered;
     check(load_document(PATH));
-    check(document.lines != nullptr);
+    check(document.data != nullptr && document.marks != nullptr);
     check(document.line_count >= 1);
     check(static_cast<size_t>(document.line_count) <=
           std::min<size_t>(contents.size(), delivered) + 1);
-    check(fake::platform.live_blocks == document.line_count + 1);
+    check(fake::platform.live_blocks == (document.long_lines != nullptr ? 3 : 2));
     check(scroll_state.top_line == 0);
     check(scroll_state.max_top_line == document.line_count - 30);
-    std::vector<std::string> lines = shown_lines();
-    for (const std::string &line : lines) {
-        check(line.find_first_of("\t\n\r") == std::string::npos);
-    }
+    // Every line as the text view cuts it is the line of a plain reading of the rules over the
+    // bytes that were read.
+    std::vector<std::string> lines = fake::document_lines();
+    check(lines ==
+          fake::reference_lines(contents.substr(0, std::min<size_t>(contents.size(), delivered))));
     return lines;
 }
 

@@ -1,8 +1,10 @@
 #include "render/text_view.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "document/document.h"
+#include "document/lines.h"
 #include "render/canvas.h"
 #include "render/font.h"
 
@@ -13,6 +15,24 @@ void draw_text(const char *text, int x, int y) {
         draw_glyph(static_cast<uint8_t>(text[k]), x + 8 * k, y);
     }
 }
+
+// The eight pixels of a glyph row, paper grey and ink black, for each pattern of ink (bit k for
+// column k).
+struct RowPixels {
+    uint32_t pixels[256][8];
+};
+
+constexpr RowPixels make_row_pixels() {
+    RowPixels rows{};
+    for (int pattern = 0; pattern < 256; ++pattern) {
+        for (int k = 0; k < 8; ++k) {
+            rows.pixels[pattern][k] = (pattern >> k) & 1 ? COLOR_BLACK : 0xAAAAAAAAu;
+        }
+    }
+    return rows;
+}
+
+constexpr RowPixels ROW_PIXELS = make_row_pixels();
 
 } // namespace
 
@@ -80,21 +100,35 @@ int position_percentage(int32_t top_line, int32_t line_count) {
 }
 
 void draw_text_view() {
-    for (int y = 11; y <= 250; ++y) {
-        for (int x = 4; x <= 644; ++x) {
-            canvas.pixels[y * 663 + x] = 0xAAAAAAAA;
-        }
-    }
+    // The lines are cut from the file's bytes as they are drawn.
     const int32_t top = scroll_state.top_line;
-    uint8_t **const lines = document.lines;
-    for (int i = 0; i < 30; ++i) {
-        const int32_t index = top + i;
-        if (index >= document.line_count || lines == nullptr || lines[index] == nullptr) {
-            break;
+    const int32_t left = document.line_count - top;
+    const int shown = left <= 0 ? 0 : left < 30 ? static_cast<int>(left) : 30;
+    uint8_t rows[30][80];
+    if (shown > 0) {
+        cut_lines(top, shown, rows);
+    }
+    // Each canvas row of the view is written once, paper and ink together, eight pixels of a
+    // glyph row at a time from the glyph atlas: the same picture as a grey fill with every glyph
+    // drawn over it, at a fraction of the work.
+    for (int y = 11; y <= 250; ++y) {
+        uint32_t *out = &canvas.pixels[y * 663 + 4];
+        const int row = (y - 11) / 8;
+        if (row >= shown) {
+            for (int x = 0; x <= 640; ++x) {
+                out[x] = 0xAAAAAAAA;
+            }
+            continue;
         }
+        const uint8_t *const ink = &glyph_atlas.bytes[((y - 11) % 8) * 2048];
         for (int j = 0; j < 80; ++j) {
-            draw_glyph(lines[index][j], 4 + 8 * j, 11 + 8 * i);
+            const uint8_t *const glyph_row = ink + rows[row][j] * 8;
+            uint64_t word; // the row's eight ink bytes of 0 or 1: byte k, column k, is bit 8k
+            std::memcpy(&word, glyph_row, sizeof word); // on a little-endian host
+            const uint8_t pattern = static_cast<uint8_t>((word * 0x0102040810204080u) >> 56);
+            std::memcpy(out + 8 * j, ROW_PIXELS.pixels[pattern], sizeof ROW_PIXELS.pixels[0]);
         }
+        out[640] = 0xAAAAAAAA; // x 644: cleared, never inked
     }
 }
 

@@ -7,7 +7,7 @@
 #include "interaction/scroll.h"
 #include "tests/support/fake_platform.h"
 
-TEST(FreeDocument, ReleasesEveryLineAndTheTableAndKeepsNameAndLimit) {
+TEST(FreeDocument, ReleasesTheTextAndItsIndexAndKeepsNameAndLimit) {
     fake::reset();
     std::string text;
     for (int i = 0; i < 99; ++i) {
@@ -16,12 +16,12 @@ TEST(FreeDocument, ReleasesEveryLineAndTheTableAndKeepsNameAndLimit) {
     fake::add_file(u"C:\\d\\hundred.txt", text);
     ASSERT_TRUE(load_document(u"C:\\d\\hundred.txt"));
     scroll_to_end();
-    ASSERT_EQ(fake::platform.live_blocks, 101);
+    ASSERT_EQ(fake::platform.live_blocks, 2);
     const ScrollState before = scroll_state;
 
     free_document();
     EXPECT_EQ(fake::platform.live_blocks, 0);
-    EXPECT_EQ(document.lines, nullptr);
+    EXPECT_EQ(document.data, nullptr);
     EXPECT_EQ(document.line_count, 0);
     EXPECT_EQ(scroll_state.top_line, 0);
     EXPECT_EQ(scroll_state.max_top_line, 70);
@@ -32,7 +32,7 @@ TEST(FreeDocument, ReleasesEveryLineAndTheTableAndKeepsNameAndLimit) {
     // A second release finds nothing to release.
     free_document();
     EXPECT_EQ(fake::platform.live_blocks, 0);
-    EXPECT_EQ(document.lines, nullptr);
+    EXPECT_EQ(document.data, nullptr);
     fake::reset();
 }
 
@@ -43,7 +43,7 @@ TEST(FreeDocument, WithoutTextReleasesNothingAndResetsThePosition) {
     free_document();
     EXPECT_EQ(fake::platform.live_blocks, 0);
     EXPECT_TRUE(fake::platform.calls.empty());
-    EXPECT_EQ(document.lines, nullptr);
+    EXPECT_EQ(document.data, nullptr);
     EXPECT_EQ(document.line_count, 0);
     EXPECT_EQ(scroll_state.top_line, 0);
     EXPECT_EQ(scroll_state.max_top_line, 12);

@@ -383,7 +383,7 @@ TEST(Input, KeysDuringADragAreIgnoredButEscapeQuits) {
 
     EXPECT_THROW(handle_key_down(KEY_ESCAPE), fake::ProcessExit);
     EXPECT_EQ(fake::call_log(), "take capture, close window, exit");
-    EXPECT_EQ(document.lines, nullptr);
+    EXPECT_EQ(document.data, nullptr);
     EXPECT_EQ(fake::platform.live_blocks, 0);
 }
 

@@ -9,8 +9,13 @@
 #include "interaction/scroll.h"
 #include "render/canvas.h"
 #include "shell/platform.h"
+#include "tests/support/document_text.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/line_rules.h"
 #include "tests/support/pictures.h"
+
+using fake::document_lines;
+using fake::reference_lines;
 
 namespace {
 
@@ -23,14 +28,6 @@ std::string rep(int count, char byte) {
 // A line as the Document holds it: the text, then spaces up to 80 bytes.
 std::string padded(const std::string &text) {
     return text + rep(80 - static_cast<int>(text.size()), ' ');
-}
-
-std::vector<std::string> document_lines() {
-    std::vector<std::string> out;
-    for (int32_t i = 0; i < document.line_count; ++i) {
-        out.emplace_back(reinterpret_cast<const char *>(document.lines[i]), 80);
-    }
-    return out;
 }
 
 std::string printable(const std::string &bytes) {
@@ -51,52 +48,17 @@ std::string printable(const std::string &bytes) {
     return out;
 }
 
+// The blocks the document holds: the data and the marks, and the long lines when there are any.
+long document_blocks() {
+    if (document.data == nullptr) {
+        return 0;
+    }
+    return document.long_lines != nullptr ? 3 : 2;
+}
+
 bool load(const std::string &contents, const char16_t *path = NEW_PATH) {
     fake::add_file(path, contents);
     return load_document(path);
-}
-
-// The line rules written out byte by byte, as plainly as possible: the data is walked once, a
-// full line looks at the next byte (if there is one) for a LF that ends it.
-std::vector<std::string> reference_lines(const std::string &data) {
-    std::vector<std::string> lines(1, rep(80, ' '));
-    int column = 0;
-    size_t i = 0;
-    while (i < data.size()) {
-        const char byte = data[i];
-        ++i;
-        if (byte == '\r') {
-            column = 1;
-            continue;
-        }
-        if (byte == '\n') {
-            lines.push_back(rep(80, ' '));
-            column = 0;
-            continue;
-        }
-        if (byte == '\t') {
-            const int kept = column | 7;
-            for (int cell = column; cell < kept; ++cell) {
-                lines.back()[cell] = ' ';
-            }
-            column = kept + 1;
-        } else {
-            lines.back()[column] = byte;
-            column += 1;
-        }
-        if (column > 80) {
-            ADD_FAILURE() << "column " << column;
-            return lines;
-        }
-        if (column == 80) {
-            if (i < data.size() && data[i] == '\n') {
-                ++i;
-            }
-            lines.push_back(rep(80, ' '));
-            column = 0;
-        }
-    }
-    return lines;
 }
 
 // Text made of pieces that stress the rules: control bytes alone and in pairs, runs that end
@@ -148,7 +110,7 @@ Picture screen_picture() {
 
 // Everything a load may change, taken at one moment.
 struct State {
-    uint8_t **table;
+    const uint8_t *data;
     std::vector<std::string> lines;
     std::string title;
     ScrollState scroll;
@@ -158,7 +120,7 @@ struct State {
 };
 
 State take_state() {
-    return {document.lines,   document_lines(), title_name.text,           scroll_state,
+    return {document.data,    document_lines(), title_name.text,           scroll_state,
             canvas_picture(), screen_picture(), fake::platform.live_blocks};
 }
 
@@ -218,7 +180,7 @@ TEST(LoaderLines, SplitsByTheLineRules) {
         }
         EXPECT_EQ(scroll_state.top_line, 0);
         EXPECT_EQ(scroll_state.max_top_line, document.line_count - 30);
-        EXPECT_EQ(fake::platform.live_blocks, document.line_count + 1);
+        EXPECT_EQ(fake::platform.live_blocks, document_blocks());
     }
     fake::reset();
 }
@@ -236,7 +198,7 @@ TEST(LoaderLines, AgreesWithAByteByByteReadingOfTheRules) {
             ASSERT_EQ(printable(got[i]), printable(want[i]))
                 << "line " << i << " of " << printable(text);
         }
-        ASSERT_EQ(fake::platform.live_blocks, document.line_count + 1);
+        ASSERT_EQ(fake::platform.live_blocks, document_blocks());
     }
     fake::reset();
 }
@@ -313,7 +275,7 @@ class LoaderOutcome : public ::testing::Test {
         before = take_state();
         ASSERT_EQ(scroll_state.top_line, 5);
         ASSERT_EQ(before.lines.size(), 100u);
-        ASSERT_EQ(fake::platform.live_blocks, 101);
+        ASSERT_EQ(fake::platform.live_blocks, 2);
         fake::platform.calls.clear();
     }
     void TearDown() override {
@@ -350,30 +312,23 @@ TEST_F(LoaderOutcome, EveryFailureLeavesWhatItMust) {
          false, false, "wait cursor, open, size, allocate fails, close, arrow cursor"},
         {"read fails", [] { fake::add_file(NEW_PATH, "a\nb\nc\nd\ne").read_fails = true; }, false,
          false, "wait cursor, open, size, read 9, close, arrow cursor"},
-        {"table",
+        {"index",
          [] {
              fake::add_file(NEW_PATH, "a\nb\nc\nd\ne");
              fake::platform.fail_allocation = fake::platform.allocations + 1;
          },
          false, true, "wait cursor, open, size, read 9, close, allocate fails, arrow cursor"},
-        {"first line",
+        {"long lines",
          [] {
-             fake::add_file(NEW_PATH, "a\nb\nc\nd\ne");
+             // One line of 600 bytes through CRs: more than a redraw may walk.
+             std::string text = "a\n";
+             for (int i = 0; i < 300; ++i) {
+                 text += "x\r";
+             }
+             fake::add_file(NEW_PATH, text + "\nb");
              fake::platform.fail_allocation = fake::platform.allocations + 2;
          },
-         false, true, "wait cursor, open, size, read 9, close, allocate fails, arrow cursor"},
-        {"middle line",
-         [] {
-             fake::add_file(NEW_PATH, "a\nb\nc\nd\ne");
-             fake::platform.fail_allocation = fake::platform.allocations + 4;
-         },
-         false, true, "wait cursor, open, size, read 9, close, allocate fails, arrow cursor"},
-        {"last line",
-         [] {
-             fake::add_file(NEW_PATH, "a\nb\nc\nd\ne");
-             fake::platform.fail_allocation = fake::platform.allocations + 6;
-         },
-         false, true, "wait cursor, open, size, read 9, close, allocate fails, arrow cursor"},
+         false, true, "wait cursor, open, size, read 604, close, allocate fails, arrow cursor"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -388,7 +343,7 @@ TEST_F(LoaderOutcome, EveryFailureLeavesWhatItMust) {
         EXPECT_TRUE(canvas_picture() == before.canvas) << "canvas changed";
         EXPECT_TRUE(screen_picture() == before.screen) << "screen buffer changed";
         if (c.empties) {
-            EXPECT_EQ(document.lines, nullptr);
+            EXPECT_EQ(document.data, nullptr);
             EXPECT_EQ(document.line_count, 0);
             EXPECT_EQ(scroll_state.top_line, 0);
             EXPECT_EQ(fake::platform.live_blocks, 0);
@@ -397,7 +352,7 @@ TEST_F(LoaderOutcome, EveryFailureLeavesWhatItMust) {
             scroll_to_end();
             EXPECT_EQ(scroll_state.top_line, 0);
         } else {
-            EXPECT_EQ(document.lines, before.table);
+            EXPECT_EQ(document.data, before.data);
             EXPECT_TRUE(document_lines() == before.lines);
             EXPECT_EQ(scroll_state.top_line, before.scroll.top_line);
             EXPECT_EQ(fake::platform.live_blocks, before.live_blocks);
@@ -422,7 +377,7 @@ TEST_F(LoaderOutcome, ASuccessfulLoadReplacesTheTextAndRedrawsOnce) {
     EXPECT_EQ(scroll_state.max_top_line, 70);
     EXPECT_EQ(scroll_state.knob_top, 0);
     EXPECT_EQ(scroll_state.knob_height, 65);
-    EXPECT_EQ(fake::platform.live_blocks, 101);
+    EXPECT_EQ(fake::platform.live_blocks, 2);
     EXPECT_TRUE(fake::screen_shows_canvas());
 
     // The picture is exactly what one refresh of the old picture with the new records gives.
@@ -452,7 +407,7 @@ TEST_F(LoaderOutcome, AFileOfExactlyTheLimitIsShownAsFarAsItWasRead) {
     ASSERT_EQ(document.line_count, 2);
     EXPECT_EQ(document_lines()[0], padded("abc"));
     EXPECT_EQ(document_lines()[1], padded("de"));
-    EXPECT_EQ(fake::platform.live_blocks, 3);
+    EXPECT_EQ(fake::platform.live_blocks, 2);
 }
 
 TEST_F(LoaderOutcome, AFileThatShrankShowsOnlyTheDeliveredBytes) {
@@ -476,6 +431,6 @@ TEST_F(LoaderOutcome, AFileThatShrankShowsOnlyTheDeliveredBytes) {
         for (size_t i = 0; i < c.lines.size(); ++i) {
             EXPECT_EQ(printable(document_lines()[i]), printable(padded(c.lines[i])));
         }
-        EXPECT_EQ(fake::platform.live_blocks, document.line_count + 1);
+        EXPECT_EQ(fake::platform.live_blocks, document_blocks());
     }
 }

@@ -7,6 +7,7 @@
 #include "interaction/scroll.h"
 #include "render/canvas.h"
 #include "render/frame.h"
+#include "tests/support/document_text.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/pictures.h"
 
@@ -15,30 +16,24 @@ namespace {
 constexpr int32_t MOST_LINES = 12000000;
 constexpr uint32_t POISON = 0x5A5A5A5Au;
 
-uint8_t shared_line[80];
-
-// A line table owned by the test, big enough for every count used here; every entry points at
-// the same line, since only positions matter.
-uint8_t **line_table() {
-    static std::vector<uint8_t *> table(MOST_LINES, shared_line);
-    return table.data();
-}
-
 // Shows a Document of count lines from top as a load would leave it, the knob recomputed from
 // deliberately wrong values, and the screen buffer poisoned so that any copy into it shows.
 class Scroll : public ::testing::Test {
   protected:
     void SetUp() override {
         fake::reset();
-        std::memset(shared_line, 'x', sizeof shared_line);
     }
     void TearDown() override {
-        document = Document{}; // the table is not the Document's to release
         fake::reset();
     }
     static void show(int32_t count, int32_t top) {
-        document.lines = count > 0 ? line_table() : nullptr;
-        document.line_count = count;
+        if (document.line_count != count) {
+            free_document();
+            if (count > 0) { // count lines: count - 1 line feeds
+                ASSERT_TRUE(fake::set_document_text(std::string(count - 1, '\n')));
+            }
+        }
+        ASSERT_EQ(document.line_count, count);
         scroll_state.max_top_line = count > 0 ? count - 30 : 0;
         scroll_state.top_line = top;
         scroll_state.knob_top = 99;

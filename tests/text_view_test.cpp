@@ -11,6 +11,7 @@
 #include "render/font.h"
 #include "render/text_view.h"
 #include "shell/platform.h"
+#include "tests/support/document_text.h"
 #include "tests/support/fake_platform.h"
 
 namespace {
@@ -69,20 +70,17 @@ void paint_text(Picture &picture, const std::string &text, int x, int y) {
     return ::testing::AssertionSuccess();
 }
 
-// A document whose table and lines come from the platform, as the loader allocates them, so
-// that free_document releases them.
+// A document that shows these lines (each of at most 80 bytes, none of them CR, LF or TAB).
 void make_document(const std::vector<std::string> &lines) {
     if (lines.empty()) {
-        return; // no table while there are no lines
+        return; // no text while there are no lines
     }
-    document.lines = static_cast<uint8_t **>(platform_allocate(lines.size() * sizeof(uint8_t *)));
-    for (size_t i = 0; i < lines.size(); ++i) {
-        uint8_t *line = static_cast<uint8_t *>(platform_allocate(80));
-        std::memset(line, ' ', 80);
-        std::memcpy(line, lines[i].data(), lines[i].size() < 80 ? lines[i].size() : 80);
-        document.lines[i] = line;
+    std::string text;
+    for (const std::string &line : lines) {
+        text += line + '\n';
     }
-    document.line_count = static_cast<int32_t>(lines.size());
+    text.pop_back();
+    ASSERT_TRUE(fake::set_document_text(text));
 }
 
 // Line i of a test document: its number, then bytes that differ from line to line.
@@ -151,14 +149,12 @@ TEST_F(TextView, ShowsThirtyLinesFromTopLine) {
 }
 
 TEST_F(TextView, FiveLinesLeaveRowsFiveToTwentyNineGrey) {
-    // The table holds a sixth line beyond the count: it must not show.
     std::vector<std::string> lines;
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 5; ++i) {
         lines.push_back(numbered_line(i));
     }
     make_document(lines);
-    document.line_count = 5;
-    const Picture want = text_view_picture(snapshot(), {lines.begin(), lines.begin() + 5}, 0);
+    const Picture want = text_view_picture(snapshot(), lines, 0);
     draw_text_view();
     EXPECT_TRUE(canvas_is(want));
     for (int y = 11 + 5 * 8; y <= 250; ++y) {
@@ -166,17 +162,19 @@ TEST_F(TextView, FiveLinesLeaveRowsFiveToTwentyNineGrey) {
             ASSERT_EQ(canvas.pixels[y * 663 + x], TEXT_GREY) << "x " << x << " y " << y;
         }
     }
-    platform_release(document.lines[5]); // free_document releases only the counted lines
 }
 
 TEST_F(TextView, EveryByteValueIsDrawnWithItsOwnGlyph) {
-    std::vector<std::string> lines;
-    for (int i = 0; i < 4; ++i) {
-        std::string line;
-        for (int j = 0; j < 80; ++j) {
-            line += static_cast<char>((i * 80 + j) % 256);
+    // Every value but TAB, LF and CR, which steer the cutting and are never shown.
+    std::string values;
+    for (int b = 0; b < 256; ++b) {
+        if (b != 0x09 && b != 0x0A && b != 0x0D) {
+            values += static_cast<char>(b);
         }
-        lines.push_back(line);
+    }
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < values.size(); at += 80) {
+        lines.push_back(values.substr(at, 80));
     }
     make_document(lines);
     const Picture want = text_view_picture(snapshot(), lines, 0);
@@ -203,7 +201,7 @@ TEST_F(TextView, BytesE0ToFFAndBlanksDrawNothing) {
     for (int b = 0xE0; b <= 0xFF; ++b) {
         line += static_cast<char>(b);
     }
-    line += std::string("\x00\x09\x0D\x0A ", 5);
+    line += std::string("\x00 ", 2);
     make_document({line, line, line});
     draw_text_view();
     for (int y = 11; y <= 250; ++y) {
@@ -211,17 +209,6 @@ TEST_F(TextView, BytesE0ToFFAndBlanksDrawNothing) {
             ASSERT_EQ(canvas.pixels[y * 663 + x], TEXT_GREY) << "x " << x << " y " << y;
         }
     }
-}
-
-TEST_F(TextView, StopsAtAnAbsentLine) {
-    const std::vector<std::string> lines = {numbered_line(0), numbered_line(1), numbered_line(2),
-                                            numbered_line(3)};
-    make_document(lines);
-    platform_release(document.lines[2]);
-    document.lines[2] = nullptr;
-    const Picture want = text_view_picture(snapshot(), {lines[0], lines[1]}, 0);
-    draw_text_view();
-    EXPECT_TRUE(canvas_is(want));
 }
 
 TEST_F(TextView, DrawingTwiceGivesTheSamePicture) {
@@ -257,8 +244,9 @@ void set_title_name(const std::string &name) {
 
 // A document of count lines; only the count matters to the title bar.
 void set_line_count(int count) {
-    std::vector<std::string> lines(count);
-    make_document(lines);
+    if (count > 0) {
+        ASSERT_TRUE(fake::set_document_text(std::string(count - 1, '\n')));
+    }
 }
 
 } // namespace

@@ -173,12 +173,12 @@ TEST(Viewer, QuitClosesTheWindowThenFreesTheTextThenExits) {
     scroll_state.top_line = 20;
     fake::platform.calls.clear();
     bool text_held_at_close = false;
-    fake::platform.on_close_window = [&] { text_held_at_close = document.lines != nullptr; };
+    fake::platform.on_close_window = [&] { text_held_at_close = document.data != nullptr; };
 
     EXPECT_THROW(quit_viewer(), fake::ProcessExit);
     EXPECT_EQ(fake::call_log(), "close window, exit");
     EXPECT_TRUE(text_held_at_close);
-    EXPECT_EQ(document.lines, nullptr);
+    EXPECT_EQ(document.data, nullptr);
     EXPECT_EQ(document.line_count, 0);
     EXPECT_EQ(scroll_state.top_line, 0);
     EXPECT_EQ(fake::platform.live_blocks, 0);

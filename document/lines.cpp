@@ -1,0 +1,451 @@
+#include "document/lines.h"
+
+#include <cstring>
+
+#include "shell/platform.h"
+
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#define VIEWER_SSE2 1
+#include <emmintrin.h>
+#endif
+
+#if defined(_MSC_VER) && !defined(__clang__)
+#include <intrin.h>
+#endif
+
+namespace {
+
+constexpr uint8_t CR = 0x0D;
+constexpr uint8_t LF = 0x0A;
+constexpr uint8_t TAB = 0x09;
+
+// What cut_line returns for a line that has more bytes than it was allowed to walk.
+constexpr uint32_t NOT_ENDED = 0xFFFFFFFFu;
+
+int lowest_bit(uint64_t bits) {
+#if defined(_MSC_VER) && !defined(__clang__)
+    unsigned long index;
+    _BitScanForward64(&index, bits);
+    return static_cast<int>(index);
+#else
+    return __builtin_ctzll(bits);
+#endif
+}
+
+int highest_bit(uint64_t bits) {
+#if defined(_MSC_VER) && !defined(__clang__)
+    unsigned long index;
+    _BitScanReverse64(&index, bits);
+    return static_cast<int>(index);
+#else
+    return 63 - __builtin_clzll(bits);
+#endif
+}
+
+// Counted in the register, 64 bits at once: without a population-count instruction, which not
+// every x86-64 processor has, the compiler would call a library routine.
+int count_bits(uint64_t bits) {
+    bits = bits - ((bits >> 1) & 0x5555555555555555u);
+    bits = (bits & 0x3333333333333333u) + ((bits >> 2) & 0x3333333333333333u);
+    bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+    return static_cast<int>((bits * 0x0101010101010101u) >> 56);
+}
+
+// The working state of the pass that counts the lines and places the marks.
+struct Pass {
+    const uint8_t *data;
+    uint32_t size;
+    LineMark *marks;
+    int32_t mark_count;
+    int32_t long_line_count;
+    int32_t line;        // the current line
+    uint32_t line_start; // where it began
+    int column;          // 0 to 79 whenever a byte is handled
+};
+
+void add_mark(Pass &pass, int32_t line, uint32_t offset) {
+    if (pass.marks[pass.mark_count - 1].line != line) {
+        pass.marks[pass.mark_count++] = LineMark{line, offset};
+    }
+}
+
+// A mark at this line start when 64 lines or MARK_SPAN_BYTES have passed since the last one.
+void mark_if_due(Pass &pass, int32_t line, uint32_t offset) {
+    const LineMark last = pass.marks[pass.mark_count - 1];
+    if (line - last.line >= 64 || offset - last.offset > MARK_SPAN_BYTES) {
+        add_mark(pass, line, offset);
+    }
+}
+
+// The current line ends; the next one begins at `next`.
+void end_line(Pass &pass, uint32_t next) {
+    if (next - pass.line_start > LONG_LINE_BYTES) {
+        // A mark on both sides of a long line, so that no walk from a mark ever crosses it.
+        add_mark(pass, pass.line, pass.line_start);
+        ++pass.long_line_count;
+        add_mark(pass, pass.line + 1, next);
+    } else {
+        mark_if_due(pass, pass.line + 1, next);
+    }
+    ++pass.line;
+    pass.line_start = next;
+    pass.column = 0;
+}
+
+// Handles `length` ordinary bytes from `offset` on, by arithmetic: each time the column reaches
+// 80 a new line begins. True when the run filled its line exactly and the LF right after it
+// was taken as that line's end.
+bool advance_run(Pass &pass, uint32_t offset, uint32_t length) {
+    while (static_cast<uint32_t>(pass.column) + length >= 80) {
+        const uint32_t fill = 80 - static_cast<uint32_t>(pass.column);
+        offset += fill;
+        length -= fill;
+        if (length == 0 && pass.data[offset] == LF) {
+            end_line(pass, offset + 1);
+            return true;
+        }
+        end_line(pass, offset);
+    }
+    pass.column += static_cast<int>(length);
+    return false;
+}
+
+// Handles the CR, LF or TAB at `at`; returns where the next unhandled byte is.
+uint32_t handle_special(Pass &pass, uint32_t at) {
+    const uint8_t byte = pass.data[at];
+    if (byte == CR) {
+        pass.column = 1;
+    } else if (byte == LF) {
+        end_line(pass, at + 1);
+    } else {
+        pass.column = (pass.column | 7) + 1;
+        if (pass.column == 80) {
+            const uint32_t next = pass.data[at + 1] == LF ? at + 2 : at + 1;
+            end_line(pass, next);
+            return next;
+        }
+    }
+    return at + 1;
+}
+
+// True when no line can fill up among `width` bytes at the current column: each byte moves the
+// column on by at most 1, a TAB by at most 8.
+bool cannot_fill(const Pass &pass, int width, uint64_t tab) {
+    return pass.column + width + (tab == 0 ? 0 : 7 * count_bits(tab)) < 80;
+}
+
+// Handles `width` bytes from `from` on among which no line can fill up (cannot_fill): every LF
+// begins a line, and only the bytes after the last LF or CR decide the column. This is the step
+// that makes the pass fast: the lines of ordinary text, and dense line feeds, are counted a
+// 64-bit mask at a time.
+void count_lines(Pass &pass, uint32_t from, int width, uint64_t lf, uint64_t cr, uint64_t tab) {
+    int last_lf = -1;
+    if (lf != 0) {
+        end_line(pass, from + static_cast<uint32_t>(lowest_bit(lf)) + 1);
+        last_lf = highest_bit(lf);
+        const uint64_t rest = lf & (lf - 1);
+        if (rest != 0) {
+            // The lines after the first LF are shorter than width bytes: only the marks matter.
+            pass.line += count_bits(rest);
+            pass.line_start = from + static_cast<uint32_t>(last_lf) + 1;
+            mark_if_due(pass, pass.line, pass.line_start);
+        }
+    }
+    const int last_cr = cr != 0 ? highest_bit(cr) : -1;
+    int column = pass.column;
+    int after = 0; // the first byte after the last LF or CR
+    if (last_cr > last_lf) {
+        column = 1;
+        after = last_cr + 1;
+    } else if (last_lf >= 0) {
+        column = 0;
+        after = last_lf + 1;
+    }
+    // The TABs after it, in order: each moves the column to the next group of 8.
+    for (uint64_t tabs = after < 64 ? tab >> after << after : 0; tabs != 0; tabs &= tabs - 1) {
+        const int at = lowest_bit(tabs);
+        column = ((column + at - after) | 7) + 1;
+        after = at + 1;
+    }
+    pass.column = column + width - after;
+}
+
+// Handles the bytes from `from` up to `end` (at most 64), whose LF, CR and TAB bits are given
+// from bit 0 on. Where no line can fill up among them they are counted at once; otherwise one
+// CR, LF or TAB at a time, with the runs of ordinary bytes between them done by arithmetic, and
+// counted at once from the first line start on after which nothing can fill up. Returns where
+// the next unhandled byte is: end, or end + 1 when a LF there was taken as a line's end.
+uint32_t handle_block(Pass &pass, uint32_t from, uint32_t end, uint64_t lf, uint64_t cr,
+                      uint64_t tab) {
+    if (cannot_fill(pass, static_cast<int>(end - from), tab)) {
+        count_lines(pass, from, static_cast<int>(end - from), lf, cr, tab);
+        return end;
+    }
+    uint32_t cursor = from;
+    for (uint64_t special = lf | cr | tab; special != 0; special &= special - 1) {
+        const uint32_t at = from + static_cast<uint32_t>(lowest_bit(special));
+        if (at < cursor) {
+            continue; // a LF already taken as the end of a full line
+        }
+        if (advance_run(pass, cursor, at - cursor)) {
+            cursor = at + 1;
+        } else {
+            cursor = handle_special(pass, at);
+        }
+        if (pass.column == 0 && cursor < end) { // a line has just begun
+            const int done = static_cast<int>(cursor - from);
+            const int width = static_cast<int>(end - cursor);
+            if (cannot_fill(pass, width, tab >> done)) {
+                count_lines(pass, cursor, width, lf >> done, cr >> done, tab >> done);
+                return end;
+            }
+        }
+    }
+    if (cursor < end) {
+        cursor = advance_run(pass, cursor, end - cursor) ? end + 1 : end;
+    }
+    return cursor;
+}
+
+// The most marks that data of this size can need: line 0, one per 64 of at most size + 1 lines,
+// one per MARK_SPAN_BYTES, and two for each line of more than LONG_LINE_BYTES bytes.
+size_t most_marks(uint32_t size) {
+    return 1 + (size_t{size} + 1) / 64 + size / MARK_SPAN_BYTES +
+           2 * (size / (LONG_LINE_BYTES + 1));
+}
+
+// Runs the pass over the whole data, 64 bytes at a time. pass.marks has room for
+// most_marks(size) marks.
+void index_lines(Pass &pass) {
+    const uint8_t *const data = pass.data;
+    const uint32_t size = pass.size;
+    pass.marks[0] = LineMark{0, 0};
+    pass.mark_count = 1;
+    uint32_t at = 0;
+    while (size - at >= 64) {
+        uint64_t lf = 0;
+        uint64_t cr = 0;
+        uint64_t tab = 0;
+        for (int k = 0; k < 4; ++k) {
+            const SpecialBytes bytes = find_special_bytes(data + at + 16 * k);
+            lf |= uint64_t{bytes.lf} << (16 * k);
+            cr |= uint64_t{bytes.cr} << (16 * k);
+            tab |= uint64_t{bytes.tab} << (16 * k);
+        }
+        at = handle_block(pass, at, at + 64, lf, cr, tab);
+    }
+    if (at < size) {
+        uint64_t lf = 0;
+        uint64_t cr = 0;
+        uint64_t tab = 0;
+        for (uint32_t k = 0; at + k < size; ++k) {
+            lf |= uint64_t{data[at + k] == LF} << k;
+            cr |= uint64_t{data[at + k] == CR} << k;
+            tab |= uint64_t{data[at + k] == TAB} << k;
+        }
+        handle_block(pass, at, size, lf, cr, tab);
+    }
+    if (size - pass.line_start > LONG_LINE_BYTES) {
+        add_mark(pass, pass.line, pass.line_start);
+        ++pass.long_line_count;
+    }
+}
+
+// Skips the CRs from `at` on, up to `stop`: a run of CRs leaves the column at 1.
+uint32_t skip_carriage_returns(const uint8_t *data, uint32_t at, uint32_t stop) {
+    while (stop - at >= 16) {
+        const SpecialBytes bytes = find_special_bytes(data + at);
+        if (bytes.cr != 0xFFFF) {
+            break;
+        }
+        at += 16;
+    }
+    while (at < stop && data[at] == CR) {
+        ++at;
+    }
+    return at;
+}
+
+// Cuts the line that begins at `start` into cells (already all spaces; null to only find its
+// end), byte by byte. Returns where the next line begins, or NOT_ENDED when the line has not
+// ended within `limit` bytes.
+uint32_t cut_line(uint32_t start, uint8_t *cells, uint32_t limit) {
+    const uint8_t *const data = document.data;
+    const uint32_t size = document.size;
+    const uint32_t stop = size - start > limit ? start + limit : size;
+    int column = 0;
+    uint32_t at = start;
+    while (at < stop) {
+        const uint8_t byte = data[at++];
+        if (byte == CR) {
+            column = 1;
+            at = skip_carriage_returns(data, at, stop);
+            continue;
+        }
+        if (byte == LF) {
+            return at;
+        }
+        if (byte == TAB) {
+            const int kept = column | 7;
+            if (cells != nullptr) {
+                std::memset(cells + column, ' ', static_cast<size_t>(kept - column));
+            }
+            column = kept + 1;
+        } else {
+            if (cells != nullptr) {
+                cells[column] = byte;
+            }
+            ++column;
+        }
+        if (column == 80) {
+            return data[at] == LF ? at + 1 : at;
+        }
+    }
+    return stop == size ? size : NOT_ENDED;
+}
+
+const LongLine *find_long_line(int32_t line) {
+    int32_t low = 0;
+    int32_t high = document.long_line_count;
+    while (low < high) {
+        const int32_t middle = low + (high - low) / 2;
+        if (document.long_lines[middle].line < line) {
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
+    }
+    if (low < document.long_line_count && document.long_lines[low].line == line) {
+        return &document.long_lines[low];
+    }
+    return nullptr;
+}
+
+// Cuts line `line`, which begins at `start`, into cells (or only finds its end, with cells
+// null): a short line from the data, a long one from the cut kept on load. Returns where the
+// next line begins.
+uint32_t next_line_start(int32_t line, uint32_t start, uint8_t *cells) {
+    const uint32_t next = cut_line(start, cells, LONG_LINE_BYTES);
+    if (next != NOT_ENDED) {
+        return next;
+    }
+    // Every line that the walk's limit cannot cover was cut on load.
+    const LongLine *long_line = find_long_line(line);
+    if (cells != nullptr) {
+        std::memcpy(cells, long_line->cells, 80);
+    }
+    return long_line->end;
+}
+
+// Cuts every long line once, from the marks on both its sides.
+void cut_long_lines(LongLine *long_lines) {
+    int32_t count = 0;
+    for (int32_t i = 0; i < document.mark_count; ++i) {
+        const LineMark mark = document.marks[i];
+        const bool last = i + 1 == document.mark_count;
+        const int32_t next_line = last ? document.line_count : document.marks[i + 1].line;
+        const uint32_t end = last ? document.size : document.marks[i + 1].offset;
+        if (next_line == mark.line + 1 && end - mark.offset > LONG_LINE_BYTES) {
+            LongLine &long_line = long_lines[count++];
+            long_line.line = mark.line;
+            std::memset(long_line.cells, ' ', sizeof long_line.cells);
+            long_line.end = cut_line(mark.offset, long_line.cells, document.size);
+        }
+    }
+}
+
+} // namespace
+
+#ifdef VIEWER_SSE2
+SpecialBytes find_special_bytes(const uint8_t *p) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    const auto bits = [&](char value) {
+        return static_cast<uint32_t>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(value))));
+    };
+    return SpecialBytes{bits(LF), bits(CR), bits(TAB)};
+}
+#else
+SpecialBytes find_special_bytes(const uint8_t *p) {
+    return find_special_bytes_by_words(p);
+}
+#endif
+
+// Eight bytes at a time: a byte equal to the value becomes 0 under the XOR, and the exact
+// zero-byte test sets its top bit; a multiplication gathers the eight top bits into one byte.
+SpecialBytes find_special_bytes_by_words(const uint8_t *p) {
+    constexpr uint64_t ONES = 0x0101010101010101u;
+    constexpr uint64_t LOW7 = 0x7F7F7F7F7F7F7F7Fu;
+    const auto bits = [](uint64_t word, uint8_t value) {
+        const uint64_t x = word ^ (ONES * value);
+        const uint64_t zero_tops = ~(((x & LOW7) + LOW7) | x | LOW7);
+        return static_cast<uint32_t>(((zero_tops >> 7) * 0x0102040810204080u) >> 56);
+    };
+    SpecialBytes out{0, 0, 0};
+    for (int half = 0; half < 2; ++half) {
+        uint64_t word = 0;
+        for (int k = 0; k < 8; ++k) { // little-endian on any host: byte k is bits 8k..8k+7
+            word |= uint64_t{p[8 * half + k]} << (8 * k);
+        }
+        out.lf |= bits(word, LF) << (8 * half);
+        out.cr |= bits(word, CR) << (8 * half);
+        out.tab |= bits(word, TAB) << (8 * half);
+    }
+    return out;
+}
+
+bool take_text(uint8_t *data, uint32_t size) {
+    LineMark *marks =
+        static_cast<LineMark *>(platform_allocate(most_marks(size) * sizeof(LineMark)));
+    if (marks == nullptr) {
+        platform_release(data);
+        return false;
+    }
+    Pass pass{data, size, marks, 0, 0, 0, 0, 0};
+    index_lines(pass);
+    LongLine *long_lines = nullptr;
+    if (pass.long_line_count > 0) {
+        long_lines = static_cast<LongLine *>(
+            platform_allocate(static_cast<size_t>(pass.long_line_count) * sizeof(LongLine)));
+        if (long_lines == nullptr) {
+            platform_release(marks);
+            platform_release(data);
+            return false;
+        }
+    }
+    document.data = data;
+    document.size = size;
+    document.marks = marks;
+    document.mark_count = pass.mark_count;
+    document.line_count = pass.line + 1;
+    document.long_lines = long_lines;
+    document.long_line_count = pass.long_line_count;
+    if (long_lines != nullptr) {
+        cut_long_lines(long_lines);
+    }
+    return true;
+}
+
+void cut_lines(int32_t first, int32_t count, uint8_t (*rows)[80]) {
+    // The last mark at or before the first line.
+    int32_t low = 0;
+    int32_t high = document.mark_count - 1;
+    while (low < high) {
+        const int32_t middle = high - (high - low) / 2;
+        if (document.marks[middle].line <= first) {
+            low = middle;
+        } else {
+            high = middle - 1;
+        }
+    }
+    int32_t line = document.marks[low].line;
+    uint32_t offset = document.marks[low].offset;
+    // No long line lies between a mark and the next, so this walk reads a few KiB at most.
+    for (; line < first; ++line) {
+        offset = next_line_start(line, offset, nullptr);
+    }
+    for (int32_t row = 0; row < count; ++row, ++line) {
+        std::memset(rows[row], ' ', 80);
+        offset = next_line_start(line, offset, rows[row]);
+    }
+}
