@@ -134,24 +134,43 @@ bool cannot_fill(const Pass &pass, int width, uint64_t tab) {
     return pass.column + width + (tab == 0 ? 0 : 7 * count_bits(tab)) < 80;
 }
 
+// The column after `length` bytes that hold no CR or LF, from `column` on, as if lines never
+// filled up; TABs at the bits of `tab`. Without a CR the column only grows, so the bytes fill
+// no line exactly when the result is below 80.
+int column_at(int column, int length, uint64_t tab) {
+    int after = 0;
+    for (; tab != 0; tab &= tab - 1) {
+        const int at = lowest_bit(tab);
+        column = ((column + at - after) | 7) + 1;
+        after = at + 1;
+    }
+    return column + length - after;
+}
+
+// Begins the lines of the LFs at the bits of lf among bytes from `from` on, where no line
+// fills up: the first ends the current line, the others end lines shorter than 64 bytes, of
+// which only the marks matter.
+void count_line_feeds(Pass &pass, uint32_t from, uint64_t lf) {
+    if (lf == 0) {
+        return;
+    }
+    end_line(pass, from + static_cast<uint32_t>(lowest_bit(lf)) + 1);
+    const uint64_t rest = lf & (lf - 1);
+    if (rest != 0) {
+        pass.line += count_bits(rest);
+        pass.line_start = from + static_cast<uint32_t>(highest_bit(lf)) + 1;
+        mark_if_due(pass, pass.line, pass.line_start);
+    }
+}
+
 // Handles `width` bytes from `from` on among which no line can fill up (cannot_fill): every LF
 // begins a line, and only the bytes after the last LF or CR decide the column. This is the step
-// that makes the pass fast: the lines of ordinary text, and dense line feeds, are counted a
-// 64-bit mask at a time.
+// that makes the pass fast for dense line feeds and for text without TABs: a whole block of 64
+// bytes is counted at once.
 void count_lines(Pass &pass, uint32_t from, int width, uint64_t lf, uint64_t cr, uint64_t tab) {
-    int last_lf = -1;
-    if (lf != 0) {
-        end_line(pass, from + static_cast<uint32_t>(lowest_bit(lf)) + 1);
-        last_lf = highest_bit(lf);
-        const uint64_t rest = lf & (lf - 1);
-        if (rest != 0) {
-            // The lines after the first LF are shorter than width bytes: only the marks matter.
-            pass.line += count_bits(rest);
-            pass.line_start = from + static_cast<uint32_t>(last_lf) + 1;
-            mark_if_due(pass, pass.line, pass.line_start);
-        }
-    }
+    const int last_lf = lf != 0 ? highest_bit(lf) : -1;
     const int last_cr = cr != 0 ? highest_bit(cr) : -1;
+    count_line_feeds(pass, from, lf);
     int column = pass.column;
     int after = 0; // the first byte after the last LF or CR
     if (last_cr > last_lf) {
@@ -161,48 +180,57 @@ void count_lines(Pass &pass, uint32_t from, int width, uint64_t lf, uint64_t cr,
         column = 0;
         after = last_lf + 1;
     }
-    // The TABs after it, in order: each moves the column to the next group of 8.
-    for (uint64_t tabs = after < 64 ? tab >> after << after : 0; tabs != 0; tabs &= tabs - 1) {
-        const int at = lowest_bit(tabs);
-        column = ((column + at - after) | 7) + 1;
-        after = at + 1;
-    }
-    pass.column = column + width - after;
+    pass.column = column_at(column, width - after, after < 64 ? tab >> after : 0);
 }
 
 // Handles the bytes from `from` up to `end` (at most 64), whose LF, CR and TAB bits are given
-// from bit 0 on. Where no line can fill up among them they are counted at once; otherwise one
-// CR, LF or TAB at a time, with the runs of ordinary bytes between them done by arithmetic, and
-// counted at once from the first line start on after which nothing can fill up. Returns where
-// the next unhandled byte is: end, or end + 1 when a LF there was taken as a line's end.
+// from bit 0 on. Where no line can fill up among the bytes left they are counted at once; else
+// a line that cannot fill up before its LF is ended at once; else one CR, LF or TAB is handled,
+// with the run of ordinary bytes before it done by arithmetic. Returns where the next unhandled
+// byte is: end, or end + 1 when a LF there was taken as the end of a full line.
 uint32_t handle_block(Pass &pass, uint32_t from, uint32_t end, uint64_t lf, uint64_t cr,
                       uint64_t tab) {
-    if (cannot_fill(pass, static_cast<int>(end - from), tab)) {
-        count_lines(pass, from, static_cast<int>(end - from), lf, cr, tab);
-        return end;
-    }
     uint32_t cursor = from;
-    for (uint64_t special = lf | cr | tab; special != 0; special &= special - 1) {
-        const uint32_t at = from + static_cast<uint32_t>(lowest_bit(special));
-        if (at < cursor) {
-            continue; // a LF already taken as the end of a full line
-        }
-        if (advance_run(pass, cursor, at - cursor)) {
-            cursor = at + 1;
-        } else {
-            cursor = handle_special(pass, at);
-        }
-        if (pass.column == 0 && cursor < end) { // a line has just begun
-            const int done = static_cast<int>(cursor - from);
-            const int width = static_cast<int>(end - cursor);
-            if (cannot_fill(pass, width, tab >> done)) {
-                count_lines(pass, cursor, width, lf >> done, cr >> done, tab >> done);
+    // The two quick ways are tried at the start and again after a line has begun or a CR has
+    // reset the column, not after each TAB of a line that they found may fill up.
+    bool try_quick_ways = true;
+    while (cursor < end) {
+        const int done = static_cast<int>(cursor - from);
+        const int width = static_cast<int>(end - cursor);
+        const uint64_t rest_lf = lf >> done;
+        const uint64_t rest_cr = cr >> done;
+        const uint64_t rest_tab = tab >> done;
+        if (try_quick_ways) {
+            if (cannot_fill(pass, width, rest_tab)) {
+                count_lines(pass, cursor, width, rest_lf, rest_cr, rest_tab);
                 return end;
             }
+            if (rest_lf != 0) {
+                const int length = lowest_bit(rest_lf); // the bytes before the next LF
+                const uint64_t before = (uint64_t{1} << length) - 1;
+                if ((rest_cr & before) == 0 &&
+                    column_at(pass.column, length, rest_tab & before) < 80) {
+                    end_line(pass, cursor + static_cast<uint32_t>(length) + 1);
+                    cursor += static_cast<uint32_t>(length) + 1;
+                    continue;
+                }
+            }
         }
-    }
-    if (cursor < end) {
-        cursor = advance_run(pass, cursor, end - cursor) ? end + 1 : end;
+        const uint64_t rest = rest_lf | rest_cr | rest_tab;
+        if (rest == 0) {
+            return advance_run(pass, cursor, static_cast<uint32_t>(width)) ? end + 1 : end;
+        }
+        const int bit = lowest_bit(rest);
+        const uint32_t at = cursor + static_cast<uint32_t>(bit);
+        const int before = pass.column + bit; // the column the byte comes at
+        if (before < 72 && ((rest_tab >> bit) & 1) != 0) {
+            pass.column = (before | 7) + 1; // the common TAB, which fills nothing
+            cursor = at + 1;
+            try_quick_ways = false;
+            continue;
+        }
+        cursor = advance_run(pass, cursor, at - cursor) ? at + 1 : handle_special(pass, at);
+        try_quick_ways = pass.column <= 1;
     }
     return cursor;
 }
@@ -331,6 +359,9 @@ uint32_t next_line_start(int32_t line, uint32_t start, uint8_t *cells) {
     }
     // Every line that the walk's limit cannot cover was cut on load.
     const LongLine *long_line = find_long_line(line);
+    if (long_line == nullptr) {
+        return document.size; // cannot happen; ends the walk safely
+    }
     if (cells != nullptr) {
         std::memcpy(cells, long_line->cells, 80);
     }

@@ -84,6 +84,12 @@ bool platform_file_size(FileHandle file, uint64_t *size) {
 }
 
 bool platform_read_file(FileHandle file, void *into, uint32_t bytes, uint32_t *bytes_read) {
+    // The fresh block's pages are touched before the read fills them: faulting them in from
+    // here, a page at a time, is much faster under Wine than letting the read fault them.
+    volatile uint8_t *const page = static_cast<uint8_t *>(into);
+    for (uint32_t at = 0; at < bytes; at += 4096) {
+        page[at] = 0;
+    }
     DWORD read = 0;
     const BOOL done = ReadFile(file, into, bytes, &read, nullptr);
     *bytes_read = read;
