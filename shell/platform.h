@@ -19,7 +19,6 @@ void platform_close_window(); // stops painting, releases the device context, de
 
 // Memory of a load; null when it cannot be had.
 void *platform_allocate(size_t bytes);
-void *platform_allocate_zeroed(size_t count, size_t size);
 void platform_release(void *block);
 
 // Files: opened for exclusive reading.

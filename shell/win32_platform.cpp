@@ -55,10 +55,6 @@ void *platform_allocate(size_t bytes) {
     return std::malloc(bytes);
 }
 
-void *platform_allocate_zeroed(size_t count, size_t size) {
-    return std::calloc(count, size);
-}
-
 void platform_release(void *block) {
     std::free(block);
 }

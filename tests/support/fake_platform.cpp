@@ -145,18 +145,6 @@ void *platform_allocate(size_t bytes) {
     return block;
 }
 
-void *platform_allocate_zeroed(size_t count, size_t size) {
-    if (platform.allocations++ == platform.fail_allocation) {
-        platform.calls.push_back("allocate fails");
-        return nullptr;
-    }
-    void *block = std::calloc(count == 0 ? 1 : count, size == 0 ? 1 : size);
-    if (block != nullptr) {
-        ++platform.live_blocks;
-    }
-    return block;
-}
-
 void platform_release(void *block) {
     if (block != nullptr) {
         --platform.live_blocks;
