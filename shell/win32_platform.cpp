@@ -65,6 +65,12 @@ bool platform_open_file(const char16_t *path, FileHandle *file) {
     if (handle == INVALID_HANDLE_VALUE) {
         return false;
     }
+    // Only a file on disk is read: a device (NUL, CON, a COM port) or a pipe reports no size,
+    // or one that means nothing, and may never end. It fails as a file that cannot be opened.
+    if (GetFileType(handle) != FILE_TYPE_DISK) {
+        CloseHandle(handle);
+        return false;
+    }
     *file = handle;
     return true;
 }

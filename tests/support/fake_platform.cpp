@@ -21,22 +21,40 @@ struct OpenFile {
     File file;
 };
 
-std::string narrow(const char16_t *text) {
-    std::string out;
+// The UTF-8 form of a UTF-16 string; false when it holds a lone surrogate, which has none.
+bool to_utf8(const char16_t *text, std::string *out) {
+    out->clear();
     for (; *text != 0; ++text) {
-        const char32_t unit = *text;
-        if (unit < 0x80) {
-            out += static_cast<char>(unit);
-        } else if (unit < 0x800) {
-            out += static_cast<char>(0xC0 | (unit >> 6));
-            out += static_cast<char>(0x80 | (unit & 0x3F));
+        char32_t code = *text;
+        if (code >= 0xD800 && code <= 0xDBFF && text[1] >= 0xDC00 && text[1] <= 0xDFFF) {
+            code = 0x10000 + ((code - 0xD800) << 10) + (text[1] - 0xDC00);
+            ++text;
+        } else if (code >= 0xD800 && code <= 0xDFFF) {
+            return false;
+        }
+        if (code < 0x80) {
+            *out += static_cast<char>(code);
+        } else if (code < 0x800) {
+            *out += static_cast<char>(0xC0 | (code >> 6));
+            *out += static_cast<char>(0x80 | (code & 0x3F));
+        } else if (code < 0x10000) {
+            *out += static_cast<char>(0xE0 | (code >> 12));
+            *out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            *out += static_cast<char>(0x80 | (code & 0x3F));
         } else {
-            out += static_cast<char>(0xE0 | (unit >> 12));
-            out += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (unit & 0x3F));
+            *out += static_cast<char>(0xF0 | (code >> 18));
+            *out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+            *out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            *out += static_cast<char>(0x80 | (code & 0x3F));
         }
     }
-    return out;
+    return true;
+}
+
+// For the call log, where no lone surrogate is expected.
+std::string narrow(const char16_t *text) {
+    std::string out;
+    return to_utf8(text, &out) ? out : "?";
 }
 
 std::vector<const char16_t *> argument_pointers;
@@ -158,8 +176,12 @@ bool platform_open_file(const char16_t *path, FileHandle *file) {
     if (found != platform.files.end()) {
         contents = found->second;
     } else {
-        std::ifstream in(fake::narrow(path), std::ios::binary);
-        if (!in) {
+        std::string name;
+        std::ifstream in;
+        if (fake::to_utf8(path, &name)) {
+            in.open(name, std::ios::binary);
+        }
+        if (!in.is_open()) {
             platform.calls.push_back("open fails");
             return false;
         }
