@@ -1,169 +1,175 @@
-// Loading speed: load_document on generated text held by the fake platform in memory, in bytes
-// per second, next to a plain memchr loop that counts the line feeds of the same data. The
-// ratio of the two is the figure to quote. Run a release build:
-//   loader_bench [--benchmark_filter=...]
+// Loading speed: load_document on generated text that the fake platform holds in memory, next to
+// its floor, the least any loader must do with the same data: take a fresh block of size + 1
+// bytes, copy the data into it (as the fake's read does) and count the line feeds with memchr.
+// The figure to quote is load / floor for each kind at 64 and 256 MiB; after the runs the
+// program prints them as a table ("kind size load_ms floor_ms ratio memchr_ms"). memchr_ms is
+// the count alone, without the block and the copy. Every floor runs before the first load, on a
+// heap that no load has left memory in. Run a release build:
+//   loader_bench [--benchmark_filter=...] [--memory_limit_gib=N]
+// or bench/loader_ratios.sh for the table alone.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <random>
 #include <string>
+#include <vector>
 
+#include "bench/bench_data.h"
+#include "bench/ratio_report.h"
 #include "document/document.h"
 #include "tests/support/fake_platform.h"
 
 namespace {
 
-const char16_t *const PATH = u"C:\\bench\\data.txt";
+using bench::Kind;
+using bench::MIB;
 
-enum class Kind { ProseCrLf, ProseLf, Columns80, OneLongLine, Tabs };
-
-const char *kind_name(Kind kind) {
-    switch (kind) {
-    case Kind::ProseCrLf:
-        return "prose_crlf";
-    case Kind::ProseLf:
-        return "prose_lf";
-    case Kind::Columns80:
-        return "columns_80";
-    case Kind::OneLongLine:
-        return "one_long_line";
-    case Kind::Tabs:
-        return "tabs";
+size_t count_line_feeds(const char *p, size_t size) {
+    const char *const end = p + size;
+    size_t count = 0;
+    while ((p = static_cast<const char *>(std::memchr(p, '\n', end - p))) != nullptr) {
+        ++count;
+        ++p;
     }
-    return "?";
-}
-
-void add_word(std::string &out, std::mt19937 &rng, int length) {
-    for (int i = 0; i < length; ++i) {
-        out += static_cast<char>('a' + rng() % 26);
-    }
-}
-
-// Text of exactly size bytes, the same for the same kind and size.
-std::string generate(Kind kind, size_t size) {
-    std::mt19937 rng(7);
-    std::string out;
-    out.reserve(size + 256);
-    while (out.size() < size) {
-        switch (kind) {
-        case Kind::ProseCrLf:
-        case Kind::ProseLf: {
-            // Lines of 20 to 109 characters, some wrapping at 80, and now and then an empty one.
-            const size_t end = out.size() + 20 + rng() % 90;
-            while (out.size() < end) {
-                add_word(out, rng, 1 + static_cast<int>(rng() % 9));
-                out += ' ';
-            }
-            out += kind == Kind::ProseCrLf ? "\r\n" : "\n";
-            if (rng() % 8 == 0) {
-                out += kind == Kind::ProseCrLf ? "\r\n" : "\n";
-            }
-            break;
-        }
-        case Kind::Columns80:
-            for (int i = 0; i < 80; ++i) {
-                out += static_cast<char>(0x21 + rng() % 94);
-            }
-            out += '\n';
-            break;
-        case Kind::OneLongLine:
-            add_word(out, rng, 1 + static_cast<int>(rng() % 9));
-            out += ' ';
-            break;
-        case Kind::Tabs: {
-            const int fields = 3 + static_cast<int>(rng() % 6);
-            for (int f = 0; f < fields; ++f) {
-                add_word(out, rng, 1 + static_cast<int>(rng() % 12));
-                out += '\t';
-            }
-            out += '\n';
-            break;
-        }
-        }
-    }
-    out.resize(size);
-    return out;
-}
-
-// The data of the benchmark being run; each kind and size is made once, when first asked for.
-const std::string &data_for(Kind kind, size_t size) {
-    static std::string data;
-    static Kind data_kind;
-    if (data.size() != size || data_kind != kind) {
-        data = std::string(); // release the old data before making the new
-        data = generate(kind, size);
-        data_kind = kind;
-    }
-    return data;
+    return count;
 }
 
 void load(benchmark::State &state, Kind kind, size_t size) {
-    const std::string &data = data_for(kind, size);
-    fake::reset();
-    fake::add_file(PATH, "");
-    fake::File &file = fake::platform.files[PATH];
-    file.shared_contents = &data;
-    file.reported_size = data.size();
+    const std::string &data = bench::data_for(kind, size);
+    bench::install_file(data);
     for (auto _ : state) {
-        if (!load_document(PATH) || document.line_count < 1) {
+        if (!load_document(bench::DATA_PATH) || document.line_count < 1) {
             state.SkipWithError("load failed");
             break;
         }
         state.PauseTiming();
         state.counters["lines"] = document.line_count;
         free_document();
+        bench::release_free_memory();
         fake::platform.calls.clear();
         state.ResumeTiming();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(size));
     fake::reset();
+    bench::release_free_memory();
+}
+
+void fresh_block_floor(benchmark::State &state, Kind kind, size_t size) {
+    const std::string &data = bench::data_for(kind, size);
+    for (auto _ : state) {
+        char *block = static_cast<char *>(std::malloc(size + 1));
+        if (block == nullptr) {
+            state.SkipWithError("no memory");
+            break;
+        }
+        benchmark::DoNotOptimize(block);
+        std::memcpy(block, data.data(), size);
+        block[size] = 0;
+        benchmark::ClobberMemory();
+        const size_t count = count_line_feeds(block, size);
+        benchmark::DoNotOptimize(count);
+        state.PauseTiming();
+        state.counters["line_feeds"] = static_cast<double>(count);
+        std::free(block);
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(size));
 }
 
 void memchr_line_feeds(benchmark::State &state, Kind kind, size_t size) {
-    const std::string &data = data_for(kind, size);
+    const std::string &data = bench::data_for(kind, size);
     for (auto _ : state) {
-        const char *p = data.data();
-        const char *const end = p + data.size();
-        size_t count = 0;
-        while ((p = static_cast<const char *>(std::memchr(p, '\n', end - p))) != nullptr) {
-            ++count;
-            ++p;
-        }
+        const size_t count = count_line_feeds(data.data(), data.size());
         benchmark::DoNotOptimize(count);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(size));
 }
 
+std::string case_name(Kind kind, size_t size) {
+    return std::string(bench::kind_name(kind)) + "/" + std::to_string(size / MIB) + "MiB";
+}
+
+void print_table(const bench::RatioReporter &report, const std::vector<Kind> &kinds,
+                 const std::vector<size_t> &sizes) {
+    std::vector<std::string> notes;
+    std::printf("\n%-14s %8s %10s %10s %7s %10s\n", "kind", "size", "load_ms", "floor_ms", "ratio",
+                "memchr_ms");
+    for (Kind kind : kinds) {
+        for (size_t size : sizes) {
+            const std::string name = case_name(kind, size);
+            std::string why_load;
+            std::string why_floor;
+            std::string why_memchr;
+            const double load_s = report.seconds("load/" + name, &why_load);
+            const double floor_s = report.seconds("floor/" + name, &why_floor);
+            const double memchr_s = report.seconds("memchr_lf/" + name, &why_memchr);
+            if (why_load == "not run" && why_floor == "not run" && why_memchr == "not run") {
+                continue; // left out by the filter
+            }
+            for (const auto &[what, why] :
+                 {std::pair{"load", why_load}, std::pair{"floor", why_floor}}) {
+                if (!why.empty() && why != "not run") {
+                    notes.push_back(std::string(what) + "/" + name + ": " + why);
+                }
+            }
+            std::printf("%-14s %5zuMiB %10s %10s %7s %10s\n", bench::kind_name(kind), size / MIB,
+                        bench::time_cell(load_s, 1e-3).c_str(),
+                        bench::time_cell(floor_s, 1e-3).c_str(),
+                        bench::ratio_cell(load_s, floor_s).c_str(),
+                        bench::time_cell(memchr_s, 1e-3).c_str());
+        }
+    }
+    for (const std::string &note : notes) {
+        std::printf("note: %s\n", note.c_str());
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
-    const Kind kinds[] = {Kind::ProseCrLf, Kind::ProseLf, Kind::Columns80, Kind::OneLongLine,
-                          Kind::Tabs};
-    const size_t mib = 1024 * 1024;
-    const size_t sizes[] = {1 * mib, 64 * mib, 256 * mib};
+    if (!bench::apply_memory_limit(&argc, argv)) {
+        return 1;
+    }
+    const std::vector<Kind> kinds(std::begin(bench::ALL_KINDS), std::end(bench::ALL_KINDS));
+    const std::vector<size_t> sizes = {1 * MIB, 64 * MIB, 256 * MIB};
+    const auto configure = [](benchmark::internal::Benchmark *bench, size_t size) {
+        bench->Unit(benchmark::kMillisecond)->UseRealTime();
+        if (size >= 256 * MIB) {
+            bench->Iterations(3);
+        } else {
+            bench->MinTime(0.5);
+        }
+    };
+    // Every floor runs before the first load: a load leaves the heap with memory that a later
+    // malloc may hand out again without a fault, and the floor's block must be fresh. The data
+    // is made again for the loads.
     for (Kind kind : kinds) {
         for (size_t size : sizes) {
-            const std::string suffix =
-                std::string(kind_name(kind)) + "/" + std::to_string(size / mib) + "MiB";
-            auto *loading =
-                benchmark::RegisterBenchmark(("load/" + suffix).c_str(), load, kind, size);
-            auto *reference = benchmark::RegisterBenchmark(("memchr_lf/" + suffix).c_str(),
-                                                           memchr_line_feeds, kind, size);
-            for (auto *bench : {loading, reference}) {
-                bench->Unit(benchmark::kMillisecond)->UseRealTime();
-                if (size >= 256 * mib) {
-                    bench->Iterations(3);
-                } else {
-                    bench->MinTime(0.5);
-                }
-            }
+            const std::string name = case_name(kind, size);
+            configure(benchmark::RegisterBenchmark(("floor/" + name).c_str(), fresh_block_floor,
+                                                   kind, size),
+                      size);
+            configure(benchmark::RegisterBenchmark(("memchr_lf/" + name).c_str(), memchr_line_feeds,
+                                                   kind, size),
+                      size);
+        }
+    }
+    for (Kind kind : kinds) {
+        for (size_t size : sizes) {
+            const std::string name = case_name(kind, size);
+            configure(benchmark::RegisterBenchmark(("load/" + name).c_str(), load, kind, size),
+                      size);
         }
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
     }
-    benchmark::RunSpecifiedBenchmarks();
+    bench::RatioReporter report;
+    benchmark::RunSpecifiedBenchmarks(&report);
+    print_table(report, kinds, sizes);
     benchmark::Shutdown();
     return 0;
 }

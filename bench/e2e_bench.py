@@ -1,0 +1,577 @@
+#!/usr/bin/python3
+"""End-to-end benchmark of big files: the real viewer under Wine in a private X server, against
+a floor program that only reads the file, under the same Wine prefix.
+
+    bench/e2e_bench.py [--exe EXE] [--floor EXE] [--snapshot TOOL] [--native PATH]
+                       [--rounds N] [--size-mib N] [--memory-limit-gib N] [--work DIR] [--keep]
+
+It writes its own files into a temporary folder: a file of one line, SIZE MiB of prose (CR LF,
+lines of 3 to 14 short words) and SIZE MiB of line feeds alone; SIZE is 256 unless given. For
+each program and big file it reports:
+
+- the load cost: the time from the start of the process to the first picture with the file
+  shown, less the same for the one-line file; and the same for the floor, whose time runs from
+  its start to its exit. The floor (bench/read_floor.cpp, built by the windows preset) opens the
+  file as the viewer does, reads it with one ReadFile into a fresh block and counts its line
+  feeds. Target: viewer / floor at most 1.25.
+- the extra peak memory: VmHWM (/proc/PID/status) of the process that runs the executable, read
+  once the file is shown, less the same for the one-line file. Target: at most 1.3 times the
+  file's size.
+
+Each figure is the median of the rounds (5 unless given), the page cache warm: every file is
+read once before the first round. For the file of line feeds alone it also checks that End shows
+the last page.
+
+How "the file is shown" is seen: the script polls the window's title bar (the top 11 rows of the
+canvas, 22 screen rows) with python3-xlib's get_image on the root window of the private Xvfb, a
+fraction of a millisecond a grab, and compares it with the same rows of the picture that the
+snapshot tool renders for the same file (the title bar names the file, and nothing is painted
+before the load has ended). Once it matches, the whole window is compared with the snapshot.
+Where the snapshot tool cannot render the file within the memory limit, the title bar is taken
+from a small stand-in file of the same name and as many lines past a page, and the whole-window
+check is left out; the output says so.
+
+A viewer whose resident memory passes --memory-limit-gib (8 unless given), or that leaves less
+than 2 GiB of the machine's memory available, is ended and its file reported as not shown; it is
+not run on that file again.
+
+--exe runs another executable (for example an older build, for figures before a change). The
+native program (a Linux build of the same viewer) is run without Wine with --native PATH; its
+floor is `wc -l` of the same file. That part is written but has not had a native program to run.
+"""
+
+import argparse
+import os
+import random
+import resource
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+REPOSITORY = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(REPOSITORY, 'tests', 'e2e'))
+
+from harness import (WINDOW_HEIGHT, WINDOW_WIDTH, Failure, Session, log,  # noqa: E402
+                     read_png, write_png)
+
+MIB = 1024 * 1024
+GIB = 1024 * MIB
+SCREEN = (800, 600)
+# The title bar: canvas rows 0..10, each shown twice.
+TITLE_ROWS = 22
+LOAD_TARGET = 1.25
+MEMORY_TARGET = 1.3
+KEEP_AVAILABLE = 2 * GIB
+CHUNK = 16 * MIB
+
+
+def write_one_line(path):
+    with open(path, 'wb') as out:
+        out.write(b'A file of one line, the baseline of every figure.')
+
+
+def write_prose(path, size):
+    """size bytes of CR LF lines of 3 to 14 words of 1 to 7 letters, the same every time."""
+    rng = random.Random(7)
+    letters = 'abcdefghijklmnopqrstuvwxyz'
+    words = [''.join(rng.choice(letters) for _ in range(rng.randint(1, 7))) for _ in range(2000)]
+    lines = [(' '.join(rng.choice(words) for _ in range(rng.randint(3, 14))) + '\r\n').encode()
+             for _ in range(20000)]
+    written = 0
+    with open(path, 'wb') as out:
+        while written < size:
+            chunk = b''.join(rng.choices(lines, k=20000))[:size - written]
+            out.write(chunk)
+            written += len(chunk)
+
+
+def write_line_feeds(path, size):
+    with open(path, 'wb') as out:
+        for start in range(0, size, CHUNK):
+            out.write(b'\n' * min(CHUNK, size - start))
+
+
+def read_through(path):
+    """Reads the file once (so that it is in the page cache) and counts its line feeds."""
+    count = 0
+    with open(path, 'rb') as data:
+        while True:
+            chunk = data.read(CHUNK)
+            if not chunk:
+                return count
+            count += chunk.count(b'\n')
+
+
+class TestFile:
+    def __init__(self, label, path):
+        self.label = label
+        self.path = path
+        self.name = os.path.basename(path)
+        self.size = os.path.getsize(path)
+        self.line_feeds = read_through(path)
+        self.picture = None      # the snapshot, raw RGB; None when it could not be rendered
+        self.title = None        # the title bar rows the window must show, raw RGB
+        self.end_picture = None  # the snapshot after End, where it is checked
+
+
+def limit_memory(limit):
+    def apply():
+        resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+    return apply
+
+
+def render(options, folder, name, events=()):
+    """The snapshot tool's picture of a start-up with this file of the folder, given by its bare
+    name so that the title names it as the viewer's does; None when the tool fails."""
+    output = os.path.join(options.work, 'reference.png')
+    command = [options.snapshot, output, '--arg', name, *events]
+    result = subprocess.run(command, cwd=folder, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL,
+                            preexec_fn=limit_memory(options.memory_limit))
+    if result.returncode != 0:
+        return None
+    picture = read_png(output)
+    os.remove(output)
+    return picture
+
+
+def title_rows(picture):
+    return picture[:TITLE_ROWS * WINDOW_WIDTH * 3]
+
+
+def prepare_references(options, files, startup_title):
+    for item in files:
+        picture = render(options, options.work, item.name)
+        if picture is not None and title_rows(picture) != startup_title:
+            item.picture = picture
+            item.title = title_rows(picture)
+            if item.label == 'lf_only':
+                item.end_picture = render(options, options.work, item.name,
+                                          ['key-down:End', 'key-up:End'])
+            continue
+        # The title bar shows the name and, past a page of lines, the position; a small file
+        # of the same name and as many lines past a page gives the same title bar.
+        log(f'{item.name}: the snapshot tool cannot show it within the memory limit; its title '
+            'bar comes from a stand-in file, and the whole window is not checked')
+        folder = os.path.join(options.work, 'stand-in')
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, item.name), 'wb') as out:
+            out.write(b'x\n' * (40 if item.line_feeds >= 30 else 1))
+        stand_in = render(options, folder, item.name)
+        if stand_in is None or title_rows(stand_in) == startup_title:
+            raise Failure(f'the snapshot tool shows no file for a stand-in of {item.name}')
+        item.title = title_rows(stand_in)
+
+
+def channels(rgb):
+    """The red, green and blue bytes of raw RGB, each as one string."""
+    return rgb[0::3], rgb[1::3], rgb[2::3]
+
+
+class Screen:
+    """Fast reads of the private X server's screen: get_image on the root window."""
+
+    def __init__(self, display_name):
+        from Xlib import X, display
+        self.z_pixmap = X.ZPixmap
+        self.display = display.Display(display_name)
+        self.root = self.display.screen().root
+        probe = self.root.get_image(0, 0, 1, 1, self.z_pixmap, 0xFFFFFFFF)
+        if probe.depth != 24 or len(probe.data) != 4:
+            raise Failure(f'the screen has depth {probe.depth} with {len(probe.data)} bytes a '
+                          'pixel, not 24 bits in 4 bytes')
+
+    def grab(self, x, y, width, height):
+        """Pixels as 4 bytes each, blue, green, red and one unused."""
+        return self.root.get_image(x, y, width, height, self.z_pixmap, 0xFFFFFFFF).data
+
+    @staticmethod
+    def matches(grabbed, wanted):
+        red, green, blue = wanted
+        return grabbed[2::4] == red and grabbed[1::4] == green and grabbed[0::4] == blue
+
+    def rgb(self, x, y, width, height):
+        grabbed = self.grab(x, y, width, height)
+        out = bytearray(width * height * 3)
+        out[0::3] = grabbed[2::4]
+        out[1::3] = grabbed[1::4]
+        out[2::3] = grabbed[0::4]
+        return bytes(out)
+
+    def close(self):
+        self.display.close()
+
+
+def memory_status(pid):
+    """VmRSS and VmHWM of a process in bytes; None when it is gone."""
+    values = {}
+    try:
+        with open(f'/proc/{pid}/status') as status:
+            for line in status:
+                key, _, rest = line.partition(':')
+                if key in ('VmRSS', 'VmHWM'):
+                    values[key] = int(rest.split()[0]) * 1024
+    except OSError:
+        return None
+    return values if len(values) == 2 else None
+
+
+def available_memory():
+    with open('/proc/meminfo') as meminfo:
+        for line in meminfo:
+            if line.startswith('MemAvailable:'):
+                return int(line.split()[1]) * 1024
+    return 1 << 62
+
+
+class WineProgram:
+    """The Windows executable and its floor program, under the session's Wine prefix."""
+
+    def __init__(self, session, exe, floor):
+        self.label = 'wine:' + os.path.basename(exe)
+        self.session = session
+        self.exe = exe
+        self.floor = floor
+        self.paths = {}
+
+    def windows_path(self, path):
+        if path not in self.paths:
+            self.paths[path] = self.session.windows_path(path)
+        return self.paths[path]
+
+    def prepare(self, files):
+        for item in files:
+            self.windows_path(item.path)
+
+    def start(self, path):
+        """The viewer's process; under Wine the process that runs the executable is the one
+        started."""
+        return subprocess.Popen(['wine', self.exe, self.windows_path(path)],
+                                env=self.session.env(), stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+
+    def floor_command(self, path):
+        return ['wine', self.floor, self.windows_path(path)]
+
+
+class NativeProgram:
+    """The native viewer, run directly on the session's X server; its floor is wc -l. The window
+    is looked for where the Windows one is, centred on the screen."""
+
+    def __init__(self, session, path):
+        self.label = 'native:' + os.path.basename(path)
+        self.session = session
+        self.exe = path
+
+    def prepare(self, files):
+        pass
+
+    def start(self, path):
+        return subprocess.Popen([self.exe, path], env=self.session.env(),
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def floor_command(self, path):
+        return ['wc', '-l', path]
+
+
+class Run:
+    def __init__(self):
+        self.shown = None  # seconds from the start to the first picture with the file
+        self.peak = None   # VmHWM once shown, bytes
+        self.failure = None
+
+
+class Bench:
+    def __init__(self, options, session, screen):
+        self.options = options
+        self.session = session
+        self.screen = screen
+        self.x = (SCREEN[0] - WINDOW_WIDTH) // 2
+        self.y = (SCREEN[1] - WINDOW_HEIGHT) // 2
+        self.notes = {}  # program label: what the checks of its window found
+
+    def title_shows(self, wanted):
+        return Screen.matches(self.screen.grab(self.x, self.y, WINDOW_WIDTH, TITLE_ROWS), wanted)
+
+    def wait_title_gone(self, wanted):
+        deadline = time.monotonic() + 10
+        while self.title_shows(wanted):
+            if time.monotonic() > deadline:
+                raise Failure('the title bar of the last run is still on the screen')
+            time.sleep(0.01)
+
+    def end(self, process):
+        if process.poll() is None:
+            try:
+                os.kill(process.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        process.wait()
+
+    def run_viewer(self, program, item, check=False):
+        wanted = channels(item.title)
+        self.wait_title_gone(wanted)
+        result = Run()
+        started = time.monotonic()
+        process = program.start(item.path)
+        last_memory_check = 0.0
+        try:
+            while True:
+                now = time.monotonic()
+                if self.title_shows(wanted):
+                    result.shown = now - started
+                    break
+                if process.poll() is not None:
+                    result.failure = f'the viewer ended with exit code {process.returncode}'
+                    return result
+                if now - last_memory_check >= 0.02:
+                    last_memory_check = now
+                    memory = memory_status(process.pid)
+                    if memory is not None and memory['VmRSS'] > self.options.memory_limit:
+                        result.failure = (f'ended at {memory["VmRSS"] / GIB:.1f} GiB resident '
+                                          f'after {now - started:.1f} s, the file not shown')
+                        return result
+                    if available_memory() < KEEP_AVAILABLE:
+                        result.failure = (f'ended when the machine had less than '
+                                          f'{KEEP_AVAILABLE // GIB} GiB available, after '
+                                          f'{now - started:.1f} s, the file not shown')
+                        return result
+                if now - started > self.options.timeout:
+                    result.failure = f'the file not shown within {self.options.timeout} s'
+                    return result
+                time.sleep(0.001)
+            # The load is over once the picture shows; the peak is read a moment later.
+            time.sleep(0.2)
+            memory = memory_status(process.pid)
+            if memory is None:
+                result.failure = 'the viewer ended after showing the file'
+                return result
+            result.peak = memory['VmHWM']
+            if check:
+                self.check_window(program, item)
+            return result
+        finally:
+            self.end(process)
+
+    def check_window(self, program, item):
+        """Once a program and file: the window stands where it should and shows the snapshot;
+        for the file that has one, End shows the snapshot's last page."""
+        window = self.session.find_window(timeout=5)
+        geometry = self.session.geometry(window)
+        if geometry != (self.x, self.y, WINDOW_WIDTH, WINDOW_HEIGHT):
+            raise Failure(f'{program.label}: the window is at {geometry}, not where the title '
+                          'bar was looked for')
+        notes = self.notes.setdefault(program.label, [])
+        if item.picture is None:
+            notes.append(f'{item.label}: the title bar as the stand-in\'s; no snapshot of the '
+                         'whole window to compare')
+            return
+        self.expect_window(program, item, item.picture, 'start')
+        notes.append(f'{item.label}: the window shows the snapshot')
+        if item.end_picture is None:
+            return
+        end_title = channels(title_rows(item.end_picture))
+        self.session.x('xdotool', 'windowfocus', '--sync', str(window))
+        pressed = time.monotonic()
+        self.session.x('xdotool', 'key', 'End')
+        deadline = pressed + 10
+        while not self.title_shows(end_title):
+            if time.monotonic() > deadline:
+                break
+            time.sleep(0.001)
+        took = time.monotonic() - pressed
+        self.expect_window(program, item, item.end_picture, 'end')
+        notes.append(f'{item.label}: after End the window shows the snapshot\'s last page, '
+                     f'{took * 1000:.0f} ms after the key (xdotool included)')
+
+    def expect_window(self, program, item, picture, label):
+        deadline = time.monotonic() + 5
+        while True:
+            shown = self.screen.rgb(self.x, self.y, WINDOW_WIDTH, WINDOW_HEIGHT)
+            if shown == picture:
+                log(f'{program.label} {item.label}: the window shows the snapshot ({label})')
+                return
+            if time.monotonic() > deadline:
+                path = os.path.join(self.options.work, f'{item.label}-{label}-shown.png')
+                write_png(path, shown)
+                raise Failure(f'{program.label} {item.label}: the window does not show the '
+                              f'snapshot ({label}); it shows {path}')
+            time.sleep(0.05)
+
+    def run_floor(self, program, item):
+        started = time.monotonic()
+        result = subprocess.run(program.floor_command(item.path), env=self.session.env(),
+                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        took = time.monotonic() - started
+        words = result.stdout.split()
+        if result.returncode != 0 or not words or int(words[0]) != item.line_feeds:
+            raise Failure(f'{program.label}: the floor gave exit code {result.returncode} and '
+                          f'{result.stdout!r} for {item.name}, which has {item.line_feeds} '
+                          'line feeds')
+        return took
+
+
+def median(values):
+    return statistics.median(values) if values else None
+
+
+def measure(bench, program, files, rounds):
+    """Per file: the viewer's runs and the floor's times."""
+    viewer = {item.label: [] for item in files}
+    floor = {item.label: [] for item in files}
+    failures = {}
+    program.prepare(files)
+    # Warm-up: the first start of a prefix and of a program is slower than the others.
+    bench.run_viewer(program, files[0])
+    bench.run_floor(program, files[0])
+    for number in range(rounds):
+        for item in files:
+            if item.label not in failures:
+                run = bench.run_viewer(program, item, check=number == 0)
+                if run.failure is not None:
+                    failures[item.label] = run.failure
+                    log(f'{program.label} {item.label}: {run.failure}')
+                else:
+                    viewer[item.label].append(run)
+            floor[item.label].append(bench.run_floor(program, item))
+        log(f'{program.label}: round {number + 1} of {rounds} done')
+    return viewer, floor, failures
+
+
+def report(program, files, viewer, floor, failures, notes):
+    base = files[0].label
+    base_shown = median([run.shown for run in viewer[base]])
+    base_peak = median([run.peak for run in viewer[base]])
+    base_floor = median(floor[base])
+    if base_shown is None:
+        print(f'{program.label}: the one-line file was not shown: {failures.get(base)}')
+        return
+    print(f'\n{program.label}: medians of {len(floor[base])} rounds; baseline (one-line file): '
+          f'first picture {base_shown * 1000:.0f} ms, floor {base_floor * 1000:.0f} ms, '
+          f'peak {base_peak / MIB:.1f} MiB')
+    print(f'{"file":<12} {"size_MiB":>8} {"load_ms":>9} {"floor_ms":>9} {"ratio":>6} '
+          f'{"(<=" + str(LOAD_TARGET) + ")":>8} {"extra_MiB":>10} {"ratio":>6} '
+          f'{"(<=" + str(MEMORY_TARGET) + ")":>8}')
+    for item in files[1:]:
+        floor_cost = median(floor[item.label]) - base_floor
+        size = f'{item.size / MIB:8.1f}'
+        if item.label in failures and not viewer[item.label]:
+            print(f'{item.label:<12} {size} {"-":>9} {floor_cost * 1000:9.1f}   not shown: '
+                  f'{failures[item.label]}')
+            continue
+        load = median([run.shown for run in viewer[item.label]]) - base_shown
+        extra = median([run.peak for run in viewer[item.label]]) - base_peak
+        load_ratio = load / floor_cost if floor_cost > 0 else float('inf')
+        memory_ratio = extra / item.size
+        print(f'{item.label:<12} {size} {load * 1000:9.1f} {floor_cost * 1000:9.1f} '
+              f'{load_ratio:6.2f} {"met" if load_ratio <= LOAD_TARGET else "not met":>8} '
+              f'{extra / MIB:10.1f} {memory_ratio:6.2f} '
+              f'{"met" if memory_ratio <= MEMORY_TARGET else "not met":>8}')
+    for note in notes:
+        print(f'check: {note}')
+    print('rounds (first picture ms / floor ms / peak MiB):')
+    for item in files:
+        runs = ' '.join(f'{run.shown * 1000:.0f}' for run in viewer[item.label]) or '-'
+        floors = ' '.join(f'{seconds * 1000:.0f}' for seconds in floor[item.label])
+        peaks = ' '.join(f'{run.peak / MIB:.0f}' for run in viewer[item.label]) or '-'
+        print(f'  {item.label:<12} {runs} / {floors} / {peaks}')
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    build = os.path.join(REPOSITORY, 'build')
+    parser.add_argument('--exe', default=os.path.join(build, 'windows', 'marbelquintorvex.exe'),
+                        help='the Windows executable (default: %(default)s)')
+    parser.add_argument('--floor', default=os.path.join(build, 'windows', 'bench',
+                                                        'read_floor.exe'),
+                        help='the floor program (default: %(default)s)')
+    parser.add_argument('--snapshot', default=os.path.join(build, 'native', 'tools', 'snapshot'),
+                        help='the snapshot tool (default: %(default)s)')
+    parser.add_argument('--template', default=os.path.join(build, 'windows', 'wineprefix'),
+                        help='the template Wine prefix, made when missing (default: '
+                             '%(default)s)')
+    parser.add_argument('--native', help='also run this native viewer, without Wine')
+    parser.add_argument('--no-wine', action='store_true', help='run the native viewer only')
+    parser.add_argument('--rounds', type=int, default=5)
+    parser.add_argument('--size-mib', type=int, default=256, help='size of the big files')
+    parser.add_argument('--memory-limit-gib', type=float, default=8)
+    parser.add_argument('--timeout', type=float, default=120,
+                        help='seconds a viewer is given to show a file')
+    parser.add_argument('--work', help='the folder for the files and the prefix (default: a new '
+                                       'temporary folder)')
+    parser.add_argument('--keep', action='store_true', help='keep the work folder')
+    options = parser.parse_args()
+    options.memory_limit = int(options.memory_limit_gib * GIB)
+    for name in ('exe', 'floor', 'snapshot', 'template', 'native'):
+        if getattr(options, name):
+            setattr(options, name, os.path.abspath(getattr(options, name)))
+    needed = [options.snapshot] + ([] if options.no_wine else [options.exe, options.floor]) + \
+        ([options.native] if options.native else [])
+    for path in needed:
+        if not os.path.isfile(path):
+            log(f'no file at {path}: build the native and windows presets first')
+            return 1
+    if options.no_wine and not options.native:
+        log('--no-wine needs --native')
+        return 1
+    created = options.work is None
+    options.work = os.path.abspath(options.work or tempfile.mkdtemp(prefix='e2e_bench-'))
+    os.makedirs(options.work, exist_ok=True)
+    try:
+        return benchmark(options)
+    except (Failure, OSError, subprocess.SubprocessError) as failure:
+        log(f'FAILED: {failure}')
+        return 1
+    finally:
+        if not options.keep:
+            for name in ('one_line.txt', 'prose_crlf.txt', 'lf_only.txt'):
+                path = os.path.join(options.work, name)
+                if os.path.exists(path):
+                    os.remove(path)
+            if created:
+                subprocess.run(['rm', '-rf', options.work])
+
+
+def benchmark(options):
+    size = options.size_mib * MIB
+    started = time.monotonic()
+    paths = {name: os.path.join(options.work, name + '.txt')
+             for name in ('one_line', 'prose_crlf', 'lf_only')}
+    write_one_line(paths['one_line'])
+    write_prose(paths['prose_crlf'], size)
+    write_line_feeds(paths['lf_only'], size)
+    files = [TestFile(label, path) for label, path in paths.items()]
+    log(f'wrote the files in {time.monotonic() - started:.1f} s')
+
+    startup = os.path.join(options.work, 'startup.png')
+    subprocess.run([options.snapshot, startup], stdout=subprocess.DEVNULL, check=True)
+    startup_title = title_rows(read_png(startup))
+    os.remove(startup)
+    prepare_references(options, files, startup_title)
+    log('rendered the reference pictures')
+
+    with Session(os.path.join(options.work, 'session'), options.template, *SCREEN) as session:
+        screen = Screen(session.display)
+        try:
+            bench = Bench(options, session, screen)
+            programs = []
+            if not options.no_wine:
+                programs.append(WineProgram(session, options.exe, options.floor))
+            if options.native:
+                programs.append(NativeProgram(session, options.native))
+            results = [(program, *measure(bench, program, files, options.rounds))
+                       for program in programs]
+        finally:
+            screen.close()
+    for program, viewer, floor, failures in results:
+        report(program, files, viewer, floor, failures, bench.notes.get(program.label, []))
+    sys.stdout.flush()
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())

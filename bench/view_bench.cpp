@@ -1,0 +1,165 @@
+// Redraw cost: one refresh_view() of the 30 lines at the top, the middle and the end of a big
+// file of each kind, loaded once through the fake platform, against present_full(), the copy of
+// the whole canvas into the screen buffer, measured in the same run. The figure to quote is
+// refresh / present for every case; after the runs the program prints them as a table
+// ("kind size position top_line refresh_us present_us ratio"). Run a release build:
+//   view_bench [--benchmark_filter=...] [--memory_limit_gib=N]
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "bench/bench_data.h"
+#include "bench/ratio_report.h"
+#include "document/document.h"
+#include "interaction/scroll.h"
+#include "render/canvas.h"
+#include "render/font.h"
+#include "tests/support/fake_platform.h"
+
+namespace {
+
+using bench::Kind;
+using bench::MIB;
+
+enum class Position { Top, Middle, End };
+
+const Position ALL_POSITIONS[] = {Position::Top, Position::Middle, Position::End};
+
+const char *position_name(Position position) {
+    switch (position) {
+    case Position::Top:
+        return "top";
+    case Position::Middle:
+        return "middle";
+    case Position::End:
+        return "end";
+    }
+    return "?";
+}
+
+int32_t top_line_for(Position position) {
+    const int32_t last = std::max<int32_t>(0, document.line_count - 30);
+    switch (position) {
+    case Position::Top:
+        return 0;
+    case Position::Middle:
+        return last / 2;
+    case Position::End:
+        return last;
+    }
+    return 0;
+}
+
+// Loads the data of this kind and size unless the document holds it already; false when the
+// load fails (it is then not tried again for the other positions).
+bool ensure_loaded(Kind kind, size_t size) {
+    static bool tried = false;
+    static bool loaded = false;
+    static Kind loaded_kind;
+    static size_t loaded_size = 0;
+    if (tried && loaded_kind == kind && loaded_size == size) {
+        return loaded;
+    }
+    fake::reset(); // releases the document held so far
+    bench::release_free_memory();
+    tried = true;
+    loaded_kind = kind;
+    loaded_size = size;
+    const std::string &data = bench::data_for(kind, size);
+    bench::install_file(data);
+    expand_font();
+    loaded = load_document(bench::DATA_PATH) && document.line_count >= 1;
+    return loaded;
+}
+
+void refresh(benchmark::State &state, Kind kind, size_t size, Position position) {
+    if (!ensure_loaded(kind, size)) {
+        state.SkipWithError("load failed");
+        return;
+    }
+    scroll_state.top_line = top_line_for(position);
+    for (auto _ : state) {
+        refresh_view();
+        benchmark::ClobberMemory();
+    }
+    state.counters["top_line"] = scroll_state.top_line;
+    state.counters["lines"] = document.line_count;
+}
+
+void present(benchmark::State &state) {
+    for (auto _ : state) {
+        present_full();
+        benchmark::ClobberMemory();
+    }
+}
+
+std::string case_name(Kind kind, size_t size, Position position) {
+    return std::string(bench::kind_name(kind)) + "/" + std::to_string(size / MIB) + "MiB/" +
+           position_name(position);
+}
+
+void print_table(const bench::RatioReporter &report, const std::vector<Kind> &kinds, size_t size) {
+    std::string why_present;
+    const double present_s = report.seconds("present_full", &why_present);
+    std::vector<std::string> notes;
+    if (present_s < 0) {
+        notes.push_back("present_full: " + why_present);
+    }
+    std::printf("\n%-14s %8s %-8s %10s %11s %11s %7s\n", "kind", "size", "position", "top_line",
+                "refresh_us", "present_us", "ratio");
+    for (Kind kind : kinds) {
+        for (Position position : ALL_POSITIONS) {
+            const std::string name = "refresh/" + case_name(kind, size, position);
+            std::string why;
+            const double refresh_s = report.seconds(name, &why);
+            if (why == "not run") {
+                continue; // left out by the filter
+            }
+            if (!why.empty()) {
+                notes.push_back(name + ": " + why);
+            }
+            const double top = report.counter(name, "top_line");
+            std::printf("%-14s %5zuMiB %-8s %10s %11s %11s %7s\n", bench::kind_name(kind),
+                        size / MIB, position_name(position),
+                        top < 0 ? "-" : std::to_string(static_cast<int64_t>(top)).c_str(),
+                        bench::time_cell(refresh_s, 1e-6).c_str(),
+                        bench::time_cell(present_s, 1e-6).c_str(),
+                        bench::ratio_cell(refresh_s, present_s).c_str());
+        }
+    }
+    for (const std::string &note : notes) {
+        std::printf("note: %s\n", note.c_str());
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (!bench::apply_memory_limit(&argc, argv)) {
+        return 1;
+    }
+    const std::vector<Kind> kinds(std::begin(bench::ALL_KINDS), std::end(bench::ALL_KINDS));
+    const size_t size = 256 * MIB;
+    benchmark::RegisterBenchmark("present_full", present)->Unit(benchmark::kMicrosecond);
+    for (Kind kind : kinds) {
+        for (Position position : ALL_POSITIONS) {
+            benchmark::RegisterBenchmark(("refresh/" + case_name(kind, size, position)).c_str(),
+                                         refresh, kind, size, position)
+                ->Unit(benchmark::kMicrosecond);
+        }
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    bench::RatioReporter report;
+    benchmark::RunSpecifiedBenchmarks(&report);
+    print_table(report, kinds, size);
+    benchmark::Shutdown();
+    fake::reset();
+    return 0;
+}
