@@ -37,7 +37,8 @@ void make_title_name(const char16_t *path, char *out) {
         }
     }
     converted[length] = 0;
-    const char *slash = std::strrchr(converted, '\\');
+    // The folder part ends at the last backslash on Windows, at the last '/' on Linux.
+    const char *slash = std::strrchr(converted, static_cast<char>(platform_path_separator()));
     const char *base = slash != nullptr ? slash + 1 : converted;
     std::strcpy(out, base);
     if (std::strlen(out) >= 55) {

@@ -100,6 +100,12 @@ void handle_wheel(int16_t delta) {
     }
 }
 
+bool press_moves_window(int16_t x, int16_t y) {
+    const bool close = x <= 17 && y <= 21;
+    const bool track = x >= 649 && x <= 658 && y >= 24 && y <= 459;
+    return !close && !track && (x <= 644 || y <= 461);
+}
+
 void handle_button_down(int16_t x, int16_t y) {
     if (x <= 17 && y <= 21) {
         pointer_state.close_pressed = true;

@@ -28,6 +28,9 @@ constexpr int KEY_HOME = 0x24;
 constexpr int KEY_UP = 0x26;
 constexpr int KEY_DOWN = 0x28;
 
+// True when a press of the left button at (x, y) moves the window rather than a gadget.
+bool press_moves_window(int16_t x, int16_t y);
+
 void handle_key_down(int key);
 void handle_key_up(int key);
 void handle_wheel(int16_t delta);

@@ -1,6 +1,7 @@
 // The seam between the portable viewer and the operating system: the few things the viewer asks
-// of it, as plain functions. The executable links the Win32 implementation
-// (shell/win32_platform.cpp); tests and tools link a fake that records every call.
+// of it, as plain functions. Each program links one implementation: the Windows executable
+// shell/win32_platform.cpp, the native program shell/sdl_platform.cpp; tests and tools link a
+// fake that records every call.
 #pragma once
 
 #include <cstddef>
@@ -27,6 +28,8 @@ bool platform_open_file(const char16_t *path, FileHandle *file);
 bool platform_file_size(FileHandle file, uint64_t *size); // false when it cannot be determined
 bool platform_read_file(FileHandle file, void *into, uint32_t bytes, uint32_t *bytes_read);
 void platform_close_file(FileHandle file);
+// What ends the folder part of a path, for the title: '\\' on Windows, '/' on Linux.
+char16_t platform_path_separator();
 
 void platform_show_wait_cursor();
 void platform_show_arrow_cursor();

@@ -102,6 +102,10 @@ void platform_close_file(FileHandle file) {
     CloseHandle(file);
 }
 
+char16_t platform_path_separator() {
+    return u'\\';
+}
+
 void platform_show_wait_cursor() {
     SetCursor(LoadCursorW(nullptr, IDC_WAIT));
 }

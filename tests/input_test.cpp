@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "document/document.h"
 #include "interaction/input.h"
@@ -591,5 +594,29 @@ TEST(Input, DropLoadsTheFirstPathAndBringsTheWindowToTheFront) {
         EXPECT_EQ(document.line_count, c.lines_after);
         EXPECT_STREQ(title_name.text, c.lines_after == 40 ? "b.txt" : "a.txt");
         EXPECT_EQ(scroll_state.top_line, c.lines_after == 40 ? 0 : 20);
+    }
+}
+
+TEST(Input, PressMovesWindowAgreesWithWhatAPressDoes) {
+    // The native program's Wayland hit test asks press_moves_window; a press must do the same:
+    // on both sides of every edge of the gadgets and the track, and anywhere at random.
+    const int xs[] = {-300, -1, 0, 17, 18, 644, 645, 648, 649, 658, 659, 662, 663, 9000};
+    const int ys[] = {-300, -1, 0, 21, 22, 23, 24, 459, 460, 461, 462, 483, 484, 505, 506, 9000};
+    std::vector<std::pair<int, int>> points;
+    for (int x : xs) {
+        for (int y : ys) {
+            points.emplace_back(x, y);
+        }
+    }
+    std::mt19937 rng(17);
+    for (int i = 0; i < 2000; ++i) {
+        points.emplace_back(static_cast<int>(rng() % 700) - 20, static_cast<int>(rng() % 540) - 20);
+    }
+    for (const auto &[x, y] : points) {
+        start_with_lines(100);
+        handle_button_down(static_cast<int16_t>(x), static_cast<int16_t>(y));
+        const bool moved = fake::call_log().find("window move") != std::string::npos;
+        ASSERT_EQ(press_moves_window(static_cast<int16_t>(x), static_cast<int16_t>(y)), moved)
+            << "x " << x << " y " << y;
     }
 }

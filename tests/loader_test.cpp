@@ -249,6 +249,27 @@ TEST(LoaderTitle, KeepsTheBaseNameAsEightBitCharacters) {
     }
 }
 
+TEST(LoaderTitle, OnLinuxTheFolderEndsAtTheLastSlash) {
+    fake::reset();
+    fake::platform.path_separator = u'/';
+    struct Case {
+        std::u16string path;
+        std::string title;
+    };
+    const Case cases[] = {
+        {u"/home/me/readme.txt", "readme.txt"},
+        {u"C:\\texts\\readme.txt", "C:\\texts\\readme.txt"},
+        {u"plain.txt", "plain.txt"},
+        {u"/tmp/caf\xDCE9.txt", "caf?.txt"}, // a byte that was not UTF-8
+    };
+    for (const Case &c : cases) {
+        char out[260];
+        make_title_name(c.path.c_str(), out);
+        EXPECT_EQ(printable(out), printable(c.title));
+    }
+    fake::reset();
+}
+
 TEST(LoaderTitle, ALoadStoresTheShortenedBaseName) {
     fake::reset();
     const std::u16string path = u"D:\\docs\\" + std::u16string(60, u'\u00c9');

@@ -4,6 +4,11 @@ viewer's window (blue title bar with the close gadget, grey page with black line
 blue right border with the scroller). Run it to remake resources/viewer.ico:
 
     python3 tools/make_icon.py resources/viewer.ico
+
+The native program's build writes the same picture as a C++ header of 0xAARRGGBB words, top
+row first, for its window icon:
+
+    python3 tools/make_icon.py --header viewer_icon.h
 """
 import struct
 import sys
@@ -73,8 +78,23 @@ def icon_bytes():
     return directory + entry + image
 
 
+def header_text():
+    rows = []
+    for row in picture():
+        rows.append('    ' + ', '.join(f'0xFF{c:06X}u' for c in row) + ',')
+    return ('// Made by tools/make_icon.py --header: the icon, 48 x 48 words 0xAARRGGBB, top row '
+            'first.\n#pragma once\n\n#include <cstdint>\n\n'
+            f'constexpr int VIEWER_ICON_SIZE = {SIZE};\n'
+            f'constexpr uint32_t VIEWER_ICON_PIXELS[{SIZE * SIZE}] = {{\n' + '\n'.join(rows) +
+            '\n};\n')
+
+
 if __name__ == '__main__':
-    if len(sys.argv) != 2:
-        sys.exit('usage: make_icon.py OUTPUT.ico')
-    with open(sys.argv[1], 'wb') as out:
-        out.write(icon_bytes())
+    if len(sys.argv) == 3 and sys.argv[1] == '--header':
+        with open(sys.argv[2], 'w') as out:
+            out.write(header_text())
+    elif len(sys.argv) == 2:
+        with open(sys.argv[1], 'wb') as out:
+            out.write(icon_bytes())
+    else:
+        sys.exit('usage: make_icon.py OUTPUT.ico | make_icon.py --header OUTPUT.h')

@@ -9,6 +9,7 @@
 #include "interaction/input.h"
 #include "render/canvas.h"
 #include "render/font.h"
+#include "shell/byte_paths.h"
 #include "shell/platform.h"
 
 namespace fake {
@@ -21,40 +22,10 @@ struct OpenFile {
     File file;
 };
 
-// The UTF-8 form of a UTF-16 string; false when it holds a lone surrogate, which has none.
-bool to_utf8(const char16_t *text, std::string *out) {
-    out->clear();
-    for (; *text != 0; ++text) {
-        char32_t code = *text;
-        if (code >= 0xD800 && code <= 0xDBFF && text[1] >= 0xDC00 && text[1] <= 0xDFFF) {
-            code = 0x10000 + ((code - 0xD800) << 10) + (text[1] - 0xDC00);
-            ++text;
-        } else if (code >= 0xD800 && code <= 0xDFFF) {
-            return false;
-        }
-        if (code < 0x80) {
-            *out += static_cast<char>(code);
-        } else if (code < 0x800) {
-            *out += static_cast<char>(0xC0 | (code >> 6));
-            *out += static_cast<char>(0x80 | (code & 0x3F));
-        } else if (code < 0x10000) {
-            *out += static_cast<char>(0xE0 | (code >> 12));
-            *out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            *out += static_cast<char>(0x80 | (code & 0x3F));
-        } else {
-            *out += static_cast<char>(0xF0 | (code >> 18));
-            *out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-            *out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            *out += static_cast<char>(0x80 | (code & 0x3F));
-        }
-    }
-    return true;
-}
-
 // For the call log, where no lone surrogate is expected.
 std::string narrow(const char16_t *text) {
     std::string out;
-    return to_utf8(text, &out) ? out : "?";
+    return bytes_from_utf16(text, &out) ? out : "?";
 }
 
 std::vector<const char16_t *> argument_pointers;
@@ -178,7 +149,7 @@ bool platform_open_file(const char16_t *path, FileHandle *file) {
     } else {
         std::string name;
         std::ifstream in;
-        if (fake::to_utf8(path, &name)) {
+        if (bytes_from_utf16(path, &name)) {
             in.open(name, std::ios::binary);
         }
         if (!in.is_open()) {
@@ -229,6 +200,10 @@ bool platform_read_file(FileHandle file, void *into, uint32_t bytes, uint32_t *b
 void platform_close_file(FileHandle file) {
     platform.calls.push_back("close");
     delete static_cast<fake::OpenFile *>(file);
+}
+
+char16_t platform_path_separator() {
+    return platform.path_separator;
 }
 
 void platform_show_wait_cursor() {

@@ -37,6 +37,7 @@ struct Platform {
     // Run by platform_close_window after it is logged.
     std::function<void()> on_close_window;
     int poison = -1; // 0..255: platform_allocate fills each new block with this byte
+    char16_t path_separator = u'\\'; // '/' to show titles as the native program does
 };
 
 extern Platform platform;
