@@ -109,8 +109,8 @@ void draw_text_view() {
         cut_lines(top, shown, rows);
     }
     // Each canvas row of the view is written once, paper and ink together, eight pixels of a
-    // glyph row at a time from the glyph atlas: the same picture as a grey fill with every glyph
-    // drawn over it, at a fraction of the work.
+    // glyph row at a time: the same picture as a grey fill with every glyph drawn over it from
+    // the atlas, at a fraction of the work.
     for (int y = 11; y <= 250; ++y) {
         uint32_t *out = &canvas.pixels[y * 663 + 4];
         const int row = (y - 11) / 8;
@@ -120,13 +120,12 @@ void draw_text_view() {
             }
             continue;
         }
-        const uint8_t *const ink = &glyph_atlas.bytes[((y - 11) % 8) * 2048];
+        // Row r of glyph g in the packed font is the ink that the atlas spreads over its eight
+        // bytes: one byte picks the eight pixels.
+        const uint8_t *const ink = &packed_font.bytes[((y - 11) % 8) * 256];
+        const uint8_t *const cells = rows[row];
         for (int j = 0; j < 80; ++j) {
-            const uint8_t *const glyph_row = ink + rows[row][j] * 8;
-            uint64_t word; // the row's eight ink bytes of 0 or 1: byte k, column k, is bit 8k
-            std::memcpy(&word, glyph_row, sizeof word); // on a little-endian host
-            const uint8_t pattern = static_cast<uint8_t>((word * 0x0102040810204080u) >> 56);
-            std::memcpy(out + 8 * j, ROW_PIXELS.pixels[pattern], sizeof ROW_PIXELS.pixels[0]);
+            std::memcpy(out + 8 * j, ROW_PIXELS.pixels[ink[cells[j]]], sizeof ROW_PIXELS.pixels[0]);
         }
         out[640] = 0xAAAAAAAA; // x 644: cleared, never inked
     }
