@@ -9,9 +9,14 @@ The native program's build writes the same picture as a C++ header of 0xAARRGGBB
 row first, for its window icon:
 
     python3 tools/make_icon.py --header viewer_icon.h
+
+and as a PNG for the desktop's icon theme:
+
+    python3 tools/make_icon.py --png marbelquintorvex.png
 """
 import struct
 import sys
+import zlib
 
 SIZE = 48
 GREY, BLACK, WHITE, BLUE = 0xAAAAAA, 0x000000, 0xFFFFFF, 0x6688BB
@@ -89,12 +94,31 @@ def header_text():
             '\n};\n')
 
 
+def png_bytes():
+    raw = bytearray()
+    for row in picture():
+        raw += b'\0'  # no filter
+        for c in row:
+            raw += bytes(((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF))
+
+    def chunk(kind, data):
+        return (struct.pack('>I', len(data)) + kind + data +
+                struct.pack('>I', zlib.crc32(kind + data) & 0xFFFFFFFF))
+
+    header = struct.pack('>IIBBBBB', SIZE, SIZE, 8, 2, 0, 0, 0)  # 8-bit RGB
+    return (b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', header) +
+            chunk(b'IDAT', zlib.compress(bytes(raw), 9)) + chunk(b'IEND', b''))
+
+
 if __name__ == '__main__':
     if len(sys.argv) == 3 and sys.argv[1] == '--header':
         with open(sys.argv[2], 'w') as out:
             out.write(header_text())
+    elif len(sys.argv) == 3 and sys.argv[1] == '--png':
+        with open(sys.argv[2], 'wb') as out:
+            out.write(png_bytes())
     elif len(sys.argv) == 2:
         with open(sys.argv[1], 'wb') as out:
             out.write(icon_bytes())
     else:
-        sys.exit('usage: make_icon.py OUTPUT.ico | make_icon.py --header OUTPUT.h')
+        sys.exit('usage: make_icon.py OUTPUT.ico | --header OUTPUT.h | --png OUTPUT.png')
