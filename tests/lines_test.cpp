@@ -11,33 +11,14 @@
 #include "tests/support/document_text.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/line_rules.h"
+#include "tests/support/pictures.h"
 
 namespace {
 
 using fake::document_lines;
+using fake::printable;
 using fake::reference_lines;
-
-std::string rep(size_t count, char byte) {
-    return std::string(count, byte);
-}
-
-std::string printable(const std::string &bytes) {
-    std::string out;
-    for (unsigned char byte : bytes) {
-        if (byte == '\r') {
-            out += "<CR>";
-        } else if (byte == '\n') {
-            out += "<LF>";
-        } else if (byte == '\t') {
-            out += "<TAB>";
-        } else if (byte < 0x20 || byte >= 0x7F) {
-            out += "<" + std::to_string(byte) + ">";
-        } else {
-            out += static_cast<char>(byte);
-        }
-    }
-    return out;
-}
+using fake::rep;
 
 // Text rich in what the rules act on: CR, LF and TAB alone and in runs, CR LF, runs of letters
 // that end just before, at and just after column 80, long CR-only stretches and lines that grow

@@ -15,37 +15,17 @@
 #include "tests/support/pictures.h"
 
 using fake::document_lines;
+using fake::printable;
 using fake::reference_lines;
+using fake::rep;
 
 namespace {
 
 const char16_t *const NEW_PATH = u"C:\\new\\next.txt";
 
-std::string rep(int count, char byte) {
-    return std::string(static_cast<size_t>(count), byte);
-}
-
 // A line as the Document holds it: the text, then spaces up to 80 bytes.
 std::string padded(const std::string &text) {
-    return text + rep(80 - static_cast<int>(text.size()), ' ');
-}
-
-std::string printable(const std::string &bytes) {
-    std::string out;
-    for (unsigned char byte : bytes) {
-        if (byte == '\r') {
-            out += "<CR>";
-        } else if (byte == '\n') {
-            out += "<LF>";
-        } else if (byte == '\t') {
-            out += "<TAB>";
-        } else if (byte < 0x20 || byte >= 0x7F) {
-            out += "<" + std::to_string(byte) + ">";
-        } else {
-            out += static_cast<char>(byte);
-        }
-    }
-    return out;
+    return text + rep(80 - text.size(), ' ');
 }
 
 // The blocks the document holds: the data and the marks, and the long lines when there are any.

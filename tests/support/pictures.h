@@ -9,6 +9,31 @@
 
 namespace fake {
 
+// count copies of byte.
+inline std::string rep(size_t count, char byte) {
+    return std::string(count, byte);
+}
+
+// Bytes as a reader can see them in a failure message: CR, LF and TAB named, other bytes that
+// do not print as their value.
+inline std::string printable(const std::string &bytes) {
+    std::string out;
+    for (unsigned char byte : bytes) {
+        if (byte == '\r') {
+            out += "<CR>";
+        } else if (byte == '\n') {
+            out += "<LF>";
+        } else if (byte == '\t') {
+            out += "<TAB>";
+        } else if (byte < 0x20 || byte >= 0x7F) {
+            out += "<" + std::to_string(byte) + ">";
+        } else {
+            out += static_cast<char>(byte);
+        }
+    }
+    return out;
+}
+
 // "line 0" to "line n-1", one per line, no line end after the last.
 inline std::string text_of_lines(int n) {
     std::string text;
