@@ -302,11 +302,13 @@ uint32_t cut_line(uint32_t start, uint8_t *cells, uint32_t limit) {
     const uint32_t size = document.size;
     const uint32_t stop = size - start > limit ? start + limit : size;
     int column = 0;
+    bool back = false; // a CR has moved the column back over stored bytes
     uint32_t at = start;
     while (at < stop) {
         const uint8_t byte = data[at++];
         if (byte == CR) {
             column = 1;
+            back = true;
             at = skip_carriage_returns(data, at, stop);
             continue;
         }
@@ -315,7 +317,7 @@ uint32_t cut_line(uint32_t start, uint8_t *cells, uint32_t limit) {
         }
         if (byte == TAB) {
             const int kept = column | 7;
-            if (cells != nullptr) {
+            if (cells != nullptr && back) { // before any CR the cells ahead are still spaces
                 std::memset(cells + column, ' ', static_cast<size_t>(kept - column));
             }
             column = kept + 1;
