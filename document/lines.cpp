@@ -206,12 +206,15 @@ uint32_t handle_block(Pass &pass, uint32_t from, uint32_t end, uint64_t lf, uint
                 return end;
             }
             if (rest_lf != 0) {
-                const int length = lowest_bit(rest_lf); // the bytes before the next LF
+                // The bytes before the next LF, less a CR right before it (a CR LF line end).
+                const int lf_at = lowest_bit(rest_lf);
+                const uint64_t crlf = lf_at > 0 ? uint64_t{1} << (lf_at - 1) : 0;
+                const int length = (rest_cr & crlf) != 0 ? lf_at - 1 : lf_at;
                 const uint64_t before = (uint64_t{1} << length) - 1;
                 if ((rest_cr & before) == 0 &&
                     column_at(pass.column, length, rest_tab & before) < 80) {
-                    end_line(pass, cursor + static_cast<uint32_t>(length) + 1);
-                    cursor += static_cast<uint32_t>(length) + 1;
+                    end_line(pass, cursor + static_cast<uint32_t>(lf_at) + 1);
+                    cursor += static_cast<uint32_t>(lf_at) + 1;
                     continue;
                 }
             }
