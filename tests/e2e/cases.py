@@ -11,13 +11,15 @@ what the snapshot tool renders for the same start-up.
 
 import argparse
 import os
+import random
 import subprocess
 import sys
 import time
 
 import pe_resources
 from harness import (WINDOW_HEIGHT, WINDOW_NAME, WINDOW_WIDTH, Failure, Session, cpu_seconds,
-                     ensure_template_prefix, log, snapshot, snapshots, wait_until, write_png)
+                     ensure_template_prefix, log, resident_kib, snapshot, snapshots, wait_until,
+                     write_png)
 
 MAX_FILE_SIZE = 0x10000000
 
@@ -528,6 +530,416 @@ def case_too_big(options):
     os.remove(path)
 
 
+MIB = 1 << 20
+
+
+def title_name(name):
+    """The base name as the title bar shows it: '?' for each character above U+00FF, one for
+    a character outside the BMP, whose UTF-16 form is a surrogate pair."""
+    return ''.join(c if ord(c) <= 0xFF else '?' for c in name)
+
+
+def hostile_file(name, data, keys=()):
+    """A row: a file of the work folder named on the command line. The window shows the
+    snapshot of the same file; after each key, the snapshot after the same key."""
+    def prepare(session, options):
+        path = write_file(os.path.join(options.work, name), data)
+        events, pictures = [], []
+        for key in keys:
+            events += [f'key-down:{key}', f'key-up:{key}']
+            pictures.append((key, file_snapshot(options, name, events, label=f'after-{key}')))
+        start = file_snapshot(options, name)
+        expect(start != startup_picture(options), f'the snapshot of {name} shows no file')
+        return [session.windows_path(path)], start, pictures
+    return prepare
+
+
+def hostile_name(name):
+    """A row: a file whose name has characters outside Latin-1. The snapshot of the file by
+    that name must equal the snapshot of the same bytes in a file named as the title must
+    show it, and the window shows that picture."""
+    data = numbered_lines(40, 'a line of a file with a name outside Latin-1')
+
+    def prepare(session, options):
+        path = write_file(os.path.join(options.work, name), data)
+        plain = os.path.join(options.work, 'plain')
+        os.makedirs(plain, exist_ok=True)
+        shown = title_name(name)
+        write_file(os.path.join(plain, shown), data)
+        expected = snapshot(options.snapshot, os.path.join(options.work, 'plain.png'), [shown],
+                            cwd=plain)
+        named = file_snapshot(options, name, label='named')
+        if named != expected:
+            write_png(os.path.join(options.work, 'named.png'), named)
+        expect(named == expected, f'the snapshot tool does not title "{name}" as "{shown}" '
+                                  '(see named.png and plain.png)')
+        log(f'the title must show "{shown}" for "{name}"')
+        return [session.windows_path(path)], expected, []
+    return prepare
+
+
+def hostile_device(make_argument):
+    """A row: a name on the command line that opens something other than a file on disk. The
+    window shows the picture of a start-up without a file, with no error box."""
+    def prepare(session, options):
+        return [make_argument(session, options.work)], startup_picture(options), []
+    return prepare
+
+
+def fifo_argument(session, work):
+    path = os.path.join(work, 'fifo')
+    if os.path.lexists(path):
+        os.remove(path)
+    os.mkfifo(path)
+    return session.windows_path(path)
+
+
+# sysfs files report a size of a page and read as a few bytes: the size and the read disagree
+# as they do for a file cut short between the two, and every time.
+SHORT_READ_FILES = ['/sys/devices/system/cpu/online',
+                    '/sys/kernel/mm/transparent_hugepage/enabled', '/sys/power/state']
+
+
+def short_read_file(session, options):
+    """A row: a file that reads as fewer bytes than its size. The window shows the bytes that
+    the read gave, as the snapshot tool shows a file of those bytes."""
+    for path in SHORT_READ_FILES:
+        try:
+            with open(path, 'rb') as source:
+                data = source.read()
+        except OSError:
+            continue
+        if 0 < len(data) < os.stat(path).st_size:
+            break
+    else:
+        raise Failure('no file here reads as fewer bytes than its size: '
+                      f'{", ".join(SHORT_READ_FILES)}')
+    name = os.path.basename(path)
+    log(f'{path}: size {os.stat(path).st_size} bytes, reads as {len(data)}')
+    write_file(os.path.join(options.work, name), data)
+    expected = file_snapshot(options, name)
+    expect(expected != startup_picture(options), f'the snapshot of {name} shows no file')
+    return [session.windows_path(path)], expected, []
+
+
+# Each row: how to make the command-line argument, and the pictures that the window must show.
+HOSTILE_INPUTS = {
+    'cr_1mib': hostile_file('cr.txt', b'\r' * MIB, keys=['End']),
+    'tab_1mib': hostile_file('tab.txt', b'\t' * MIB, keys=['End']),
+    'name_greek': hostile_name('Ελληνικά_café.txt'),
+    'name_cjk': hostile_name('漢字かな交じり文.txt'),
+    'name_emoji': hostile_name('notes \U0001F4DD 2026.txt'),
+    'dev_zero': hostile_device(lambda session, work: 'Z:\\dev\\zero'),
+    'nul': hostile_device(lambda session, work: 'NUL'),
+    'fifo': hostile_device(fifo_argument),
+    'short_read': short_read_file,
+}
+
+
+def case_hostile(options, row):
+    """A hostile input on the command line: the window shows its picture at once, takes the
+    keys, and Escape ends the viewer with exit code 0."""
+    if row not in HOSTILE_INPUTS:
+        raise Failure(f'no hostile input "{row}"; the rows are {", ".join(HOSTILE_INPUTS)}')
+    with Session(options.work, options.template) as session:
+        arguments, expected, after_keys = HOSTILE_INPUTS[row](session, options)
+        log(f'{row}: arguments {arguments}')
+        viewer = session.start_wine(options.exe, *arguments)
+        window = session.find_window()
+        session.expect_picture(window, expected, row)
+        expect(not session.visible_windows('Load Error'), 'the viewer shows the "Load Error" box')
+        for key, picture in after_keys:
+            session.press_keys(window, key)
+            session.expect_picture(window, picture, f'{row}-{key}', timeout=5)
+        session.press_keys(window, 'Escape')
+        try:
+            code = viewer.wait(timeout=15)
+        except subprocess.TimeoutExpired:
+            raise Failure(f'{row}: the viewer still runs 15 s after Escape')
+        expect(code == 0, f'{row}: the viewer ended with exit code {code}')
+        log(f'{row}: Escape ended the viewer with exit code 0')
+
+
+# The storm's screen leaves room around the window for the pointer to be outside it.
+STORM_SCREEN = (1280, 1024)
+STORM_EVENTS = 500
+# The viewer's keys and others; no Escape, which ends the viewer, and no Alt or F10, which
+# start the system's menu and window keys (Alt+F4 closes the window).
+STORM_KEYS = ['Up', 'Down', 'Prior', 'Next', 'Home', 'End', 'Left', 'Right', 'Return', 'space',
+              'Tab', 'BackSpace', 'Delete', 'Insert', 'a', 'Z', '5', 'F1', 'F5', 'Shift_L',
+              'Control_L']
+# Pressed and released: left, middle, right, back and forward. Clicked: the wheel up and down,
+# and left and right.
+STORM_BUTTONS = [1, 2, 3, 8, 9]
+STORM_WHEEL = [4, 5, 6, 7]
+STORM_KINDS = [('key-down', 12), ('key-up', 10), ('key', 12), ('button-down', 9),
+               ('button-up', 9), ('wheel', 10), ('move-inside', 26), ('move-outside', 12)]
+# While the left button is down the window may be moving with the pointer: the pointer then
+# goes only where the window stays this far inside the screen.
+STORM_MARGIN = 60
+
+
+def inside_close_gadget(x, y, window):
+    wx, wy, _, _ = window
+    return 0 <= x - wx <= 17 and 0 <= y - wy <= 21
+
+
+def on_screen_part(window, left=0, top=0, right=WINDOW_WIDTH - 1, bottom=WINDOW_HEIGHT - 1):
+    """The part of the window's rectangle left..right, top..bottom (window positions) that is
+    on the storm's screen, in screen positions; None when none of it is."""
+    x, y, _, _ = window
+    box = (max(x + left, 0), max(y + top, 0), min(x + right, STORM_SCREEN[0] - 1),
+           min(y + bottom, STORM_SCREEN[1] - 1))
+    return box if box[0] <= box[2] and box[1] <= box[3] else None
+
+
+def wholly_on_screen(window):
+    x, y, width, height = window
+    return 0 <= x <= STORM_SCREEN[0] - width and 0 <= y <= STORM_SCREEN[1] - height
+
+
+class Storm:
+    """Random input from one seed: keys, wheel and buttons pressed and released, pointer moves
+    inside and outside the window. It keeps to what the viewer must survive: it never ends
+    a press of the close gadget on the gadget, and keeps a moving window on the screen. Every
+    xdotool command, and where the window was after each event, is kept in record."""
+
+    def __init__(self, session, window, seed):
+        self.session = session
+        self.window = window
+        self.random = random.Random(seed)
+        self.keys_down = []
+        self.buttons_down = []
+        self.move_start = None  # the pointer and the window where the left button went down
+        self.record = []
+
+    def xdotool(self, *arguments):
+        self.record.append(' '.join(str(a) for a in arguments))
+        self.session.x('xdotool', *(str(a) for a in arguments))
+
+    def geometry(self):
+        return self.session.geometry(self.window)
+
+    def pointer(self):
+        output = self.session.x('xdotool', 'getmouselocation', '--shell')
+        values = dict(line.split('=', 1) for line in output.split())
+        return int(values['X']), int(values['Y'])
+
+    def move(self, x, y):
+        if self.move_start is not None:
+            (px, py), (wx, wy, width, height) = self.move_start
+            x = self.keep_window_inside(x, px, wx, width, STORM_SCREEN[0])
+            y = self.keep_window_inside(y, py, wy, height, STORM_SCREEN[1])
+        self.xdotool('mousemove', min(max(x, 0), STORM_SCREEN[0] - 1),
+                     min(max(y, 0), STORM_SCREEN[1] - 1))
+
+    @staticmethod
+    def keep_window_inside(target, pressed, window, size, screen):
+        # A moving window keeps its place under the pointer.
+        lowest = pressed - window + STORM_MARGIN
+        highest = pressed - window + screen - size - STORM_MARGIN
+        return min(max(target, lowest), highest)
+
+    def press(self, button):
+        if button == 1:
+            self.move_start = (self.pointer(), self.geometry())
+        self.xdotool('mousedown', button)
+        self.buttons_down.append(button)
+        if button == 1:
+            # A move right after the press can reach the viewer before it.
+            time.sleep(0.1)
+
+    def release(self, button):
+        if button == 1:
+            window = self.geometry()
+            x, y = self.pointer()
+            if inside_close_gadget(x, y, window):
+                # Released there, a press of the close gadget ends the viewer.
+                self.xdotool('mousemove', window[0] + 60, window[1] + 60)
+            self.move_start = None
+        self.xdotool('mouseup', button)
+        self.buttons_down.remove(button)
+
+    def step(self):
+        kinds, weights = zip(*STORM_KINDS)
+        kind = self.random.choices(kinds, weights)[0]
+        if kind == 'key-up' and not self.keys_down:
+            kind = 'key-down'
+        if kind == 'key-down' and len(self.keys_down) == len(STORM_KEYS):
+            kind = 'key-up'
+        if kind == 'button-up' and not self.buttons_down:
+            kind = 'button-down'
+        if kind == 'button-down' and len(self.buttons_down) == len(STORM_BUTTONS):
+            kind = 'button-up'
+        if kind == 'key-down':
+            key = self.random.choice([k for k in STORM_KEYS if k not in self.keys_down])
+            self.xdotool('keydown', key)
+            self.keys_down.append(key)
+        elif kind == 'key-up':
+            key = self.random.choice(self.keys_down)
+            self.xdotool('keyup', key)
+            self.keys_down.remove(key)
+        elif kind == 'key':
+            self.xdotool('key', self.random.choice(STORM_KEYS))
+        elif kind == 'button-down':
+            self.press(self.random.choice([b for b in STORM_BUTTONS
+                                           if b not in self.buttons_down]))
+        elif kind == 'button-up':
+            self.release(self.random.choice(self.buttons_down))
+        elif kind == 'wheel':
+            self.xdotool('click', self.random.choice(STORM_WHEEL))
+        else:
+            window = self.geometry()
+            box = on_screen_part(window) if kind == 'move-inside' else None
+            while True:
+                if box is not None:
+                    x = self.random.randint(box[0], box[2])
+                    y = self.random.randint(box[1], box[3])
+                    break
+                x = self.random.randrange(STORM_SCREEN[0])
+                y = self.random.randrange(STORM_SCREEN[1])
+                if on_screen_part(window) is None or not (
+                        window[0] <= x < window[0] + window[2] and
+                        window[1] <= y < window[1] + window[3]):
+                    break
+            self.move(x, y)
+        self.record.append(f'# {kind}: window at {self.geometry()[:2]}')
+        return kind
+
+    def release_all(self):
+        """Lets go of every key and button still down."""
+        for key in list(self.keys_down):
+            self.xdotool('keyup', key)
+            self.keys_down.remove(key)
+        for button in list(self.buttons_down):
+            self.release(button)
+
+
+def drag_back(session, window):
+    """Drags a window that is partly off the screen back to the middle of it, by a part of its
+    text area that is on the screen."""
+    for _ in range(4):
+        geometry = session.geometry(window)
+        if wholly_on_screen(geometry):
+            return
+        x, y, width, height = geometry
+        # Left of the scroller, right of the close gadget: a press there moves the window.
+        box = on_screen_part(geometry, left=18, right=644)
+        if box is None:
+            raise Failure(f'the window at ({x}, {y}) has no part on the screen to drag it by')
+        px, py = (box[0] + box[2]) // 2, (box[1] + box[3]) // 2
+        qx = min(max(px + (STORM_SCREEN[0] - width) // 2 - x, 0), STORM_SCREEN[0] - 1)
+        qy = min(max(py + (STORM_SCREEN[1] - height) // 2 - y, 0), STORM_SCREEN[1] - 1)
+        log(f'the window at ({x}, {y}) is partly off the screen: dragged from ({px}, {py}) to '
+            f'({qx}, {qy})')
+        session.move_pointer(px, py)
+        session.button('mousedown')
+        time.sleep(0.1)
+        session.move_pointer(qx, qy)
+        session.button('mouseup')
+        wanted = (x + qx - px, y + qy - py)
+        if not wait_until(lambda: session.geometry(window)[:2] == wanted, 5):
+            raise Failure(f'dragged from ({px}, {py}) to ({qx}, {qy}), the window at ({x}, {y}) '
+                          f'went to {session.geometry(window)[:2]}, not to {wanted}')
+    raise Failure(f'the window at {session.geometry(window)[:2]} is still partly off the screen')
+
+
+def case_storm(options, seed):
+    """500 random inputs do not end the viewer; once every key and button is up again, Home
+    shows the first page, wherever the window now is, and Escape ends the viewer with exit
+    code 0."""
+    seed = int(seed)
+    name = 'storm.txt'
+    with Session(options.work, options.template, *STORM_SCREEN) as session:
+        viewer, window, _, _ = start_viewer(session, options, name,
+                                            numbered_lines(300, 'a line of the storm file'))
+        expected = file_snapshot(options, name, ['key-down:Home', 'key-up:Home'], label='home')
+        storm = Storm(session, window, seed)
+        counts = {}
+        record = os.path.join(options.work, f'storm-{seed}.txt')
+        started = time.monotonic()
+        try:
+            for number in range(1, STORM_EVENTS + 1):
+                kind = storm.step()
+                counts[kind] = counts.get(kind, 0) + 1
+                expect(viewer.poll() is None, f'the viewer ended with exit code '
+                                              f'{viewer.returncode} at event {number} ({kind})')
+            storm.release_all()
+        finally:
+            with open(record, 'w') as out:
+                out.write('\n'.join(storm.record) + '\n')
+        log(f'seed {seed}: {STORM_EVENTS} events in {time.monotonic() - started:.1f} s, '
+            f'{", ".join(f"{n} {k}" for k, n in sorted(counts.items()))}; what was sent is in '
+            f'{record}')
+        # An arrow key in Wine's window-move loop warps the pointer, and the warp drops the
+        # pointer grab that the press gave the window: a release outside the window is then
+        # lost, and the loop goes on moving the window with the pointer until Return ends it.
+        session.press_keys(window, 'Return')
+        window = session.find_window()
+        log(f'the window is at {session.geometry(window)[:2]}')
+        drag_back(session, window)
+        x, y, _, _ = session.geometry(window)
+        moved = session.screenshot(x, y) != expected
+        log(f'before Home the window shows {"another picture" if moved else "the first page"}')
+        session.press_keys(window, 'Home')
+        session.expect_picture(window, expected, 'home', timeout=5)
+        session.press_keys(window, 'Escape')
+        try:
+            code = viewer.wait(timeout=15)
+        except subprocess.TimeoutExpired:
+            raise Failure('the viewer still runs 15 s after Escape')
+        expect(code == 0, f'the viewer ended with exit code {code}')
+        log('Escape ended the viewer with exit code 0')
+
+
+SOAK_DROPS = 100
+# What the viewer may hold more after the soak than after the first drop, in KiB.
+SOAK_GROWTH_KIB = 1024
+
+
+def case_drop_soak(options):
+    """100 drops that alternate two files, then the first once more: the viewer shows each,
+    and its resident memory with the first file shown again is within 1 MiB of what it was
+    after the first drop. The files are large enough that keeping a copy of each would be
+    seen many times over."""
+    folder = os.path.join(options.work, 'files')
+    os.makedirs(folder, exist_ok=True)
+    names = ['first.txt', 'second.txt']
+    write_file(os.path.join(folder, names[0]), numbered_lines(6000, 'a line of the first file'))
+    write_file(os.path.join(folder, names[1]), numbered_lines(4000, 'a line of the second file'))
+    paths = [os.path.join(folder, name) for name in names]
+    events = [f'drop:{names[0]}', f'drop:{names[1]}', f'drop:{names[0]}']
+    pictures = snapshots(options.snapshot, options.work, [],
+                         [events[:1], events[:2], events[:3]], cwd=folder)
+    start = startup_picture(options)
+    expect(len({start, *pictures[:2]}) == 3, 'the snapshots of the two drops show no two files')
+    with Session(options.work, options.template) as session:
+        session.start_wine(options.exe)
+        window = session.find_window()
+        session.expect_picture(window, start, 'start')
+        pid = viewer_pid(session)
+        x, y, _, _ = session.geometry(window)
+        started = time.monotonic()
+        for number in range(1, SOAK_DROPS + 2):
+            first = number % 2 == 1
+            session.drop_files(window, x + 300, y + 250, [paths[0 if first else 1]])
+            # The first drop's picture, then the second file's and the first's after a drop of
+            # the other.
+            picture = pictures[0] if number == 1 else pictures[2] if first else pictures[1]
+            session.expect_picture(window, picture, f'drop-{number}', timeout=5, interval=0.02)
+            if number == 1:
+                after_first = resident_kib(pid)
+            elif number % 20 == 0:
+                log(f'after {number} drops the viewer holds {resident_kib(pid)} KiB')
+        after_soak = resident_kib(pid)
+        log(f'{SOAK_DROPS + 1} drops in {time.monotonic() - started:.1f} s; resident after the '
+            f'first: {after_first} KiB, after the last with the first file shown again: '
+            f'{after_soak} KiB')
+        expect(abs(after_soak - after_first) <= SOAK_GROWTH_KIB,
+               f'the viewer holds {after_soak - after_first:+d} KiB more after the soak than '
+               f'after the first drop; at most {SOAK_GROWTH_KIB} KiB either way')
+
+
 def case_program(options, program):
     """Runs a test program that drives the viewer inside its own process; it reports its
     checks and ends with exit code 0 when they all hold."""
@@ -552,6 +964,9 @@ CASES = {
     'window_move': case_window_move,
     'drop': case_drop,
     'too_big': case_too_big,
+    'hostile': case_hostile,
+    'storm': case_storm,
+    'drop_soak': case_drop_soak,
     'program': case_program,
 }
 

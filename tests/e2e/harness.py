@@ -20,14 +20,21 @@ WINDOW_NAME = 'Marbelquintorvex'
 WINDOW_WIDTH = 663
 WINDOW_HEIGHT = 506
 
-# Keeps Wine quiet and skips its Mono and Gecko installers and its desktop menu entries.
+# Keeps Wine quiet and skips its Mono and Gecko installers and its desktop menu entries. Wine
+# reads the command line and the Unix file names in the locale's character set: UTF-8 whatever
+# the caller's locale, as the tests write them.
 WINE_SETTINGS = {
     'WINEDEBUG': '-all',
     'WINEDLLOVERRIDES': 'mscoree,mshtml=;winemenubuilder.exe=',
+    'LC_ALL': 'C.UTF-8',
 }
 
 # The XDND drag source that drops files on a window.
 XDND_DROP = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'xdnd_drop.py')
+
+# The most an X client (xdotool, xwininfo) may take; xdotool mousemove --sync to where the
+# pointer already is waits for a move that never comes.
+X_CLIENT_TIMEOUT = 30
 
 # ImageMagick's own tools, by full path: another "convert" may come first on PATH.
 IMPORT = '/usr/bin/import'
@@ -174,6 +181,15 @@ def snapshots(tool, folder, arguments, event_lists, cwd=None):
     return [pixels[i:i + size] for i in range(0, len(pixels), size)]
 
 
+def resident_kib(pid):
+    """The resident memory of a process (VmRSS), in KiB."""
+    with open(f'/proc/{pid}/status') as status:
+        for line in status:
+            if line.startswith('VmRSS:'):
+                return int(line.split()[1])
+    raise Failure(f'/proc/{pid}/status gives no VmRSS')
+
+
 def cpu_seconds(pid):
     """User plus system time of a whole process so far, in seconds."""
     with open(f'/proc/{pid}/stat') as stat:
@@ -259,8 +275,11 @@ class Session:
 
     def x(self, *command, check=True):
         """Runs an X client (xdotool, xwininfo) on this session's display; its output."""
-        result = subprocess.run(command, env=self.env(), stdout=subprocess.PIPE,
-                                stderr=subprocess.DEVNULL)
+        try:
+            result = subprocess.run(command, env=self.env(), stdout=subprocess.PIPE,
+                                    stderr=subprocess.DEVNULL, timeout=X_CLIENT_TIMEOUT)
+        except subprocess.TimeoutExpired:
+            raise Failure(f'{" ".join(command)} did not end within {X_CLIENT_TIMEOUT} s')
         if check and result.returncode != 0:
             raise Failure(f'{" ".join(command)} failed with exit code {result.returncode}')
         return result.stdout.decode()
@@ -299,14 +318,14 @@ class Session:
                           'pixels: is the window inside the screen?')
         return pixels
 
-    def expect_picture(self, window, expected, label, timeout=15):
+    def expect_picture(self, window, expected, label, timeout=15, interval=0.1):
         """Waits until the window shows exactly the expected pixels. On a mismatch the last
         screenshot and the expected picture are saved as PNGs in the work folder."""
         x, y, width, height = self.geometry(window)
         if (width, height) != (WINDOW_WIDTH, WINDOW_HEIGHT):
             raise Failure(f'the window is {width} x {height}, not {WINDOW_WIDTH} x '
                           f'{WINDOW_HEIGHT}')
-        if wait_until(lambda: self.screenshot(x, y) == expected, timeout, interval=0.1):
+        if wait_until(lambda: self.screenshot(x, y) == expected, timeout, interval):
             log(f'{label}: the window shows the expected picture')
             return
         shown = self.screenshot(x, y)
