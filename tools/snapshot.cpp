@@ -12,15 +12,17 @@
 #include "render/canvas.h"
 #include "render/font.h"
 #include "shell/viewer.h"
+#include "shell/byte_paths.h"
 #include "tests/support/fake_platform.h"
 
 namespace {
 
 const char *const USAGE =
-    "usage: snapshot OUTPUT.png [--arg TEXT]... [EVENT]...\n"
+    "usage: snapshot OUTPUT.png [--native] [--arg TEXT]... [EVENT]...\n"
     "       snapshot OUTPUT.png --font-sheet\n"
     "  --arg TEXT       a command-line argument; the start-up loads the file when exactly one\n"
     "                   is given\n"
+    "  --native         as the native program shows it: the title's folder part ends at '/'\n"
     "events, run in order after the start-up:\n"
     "  key-down:KEY     KEY is Escape, Up, Down, PageUp, PageDown, Home, End or a number\n"
     "  key-up:KEY\n"
@@ -32,36 +34,10 @@ const char *const USAGE =
     "  activate         an activation change\n"
     "  frames:N         N frames: paint, messages, auto-repeat step\n";
 
+// A path or argument given as bytes: UTF-8 decoded, any other byte kept as a lone unit, as the
+// native program takes its command line.
 std::u16string widen(const std::string &text) {
-    // UTF-8 to UTF-16, enough for paths given on a command line.
-    std::u16string out;
-    for (size_t i = 0; i < text.size();) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        char32_t code = c;
-        int extra = 0;
-        if (c >= 0xF0) {
-            code = c & 0x07;
-            extra = 3;
-        } else if (c >= 0xE0) {
-            code = c & 0x0F;
-            extra = 2;
-        } else if (c >= 0xC0) {
-            code = c & 0x1F;
-            extra = 1;
-        }
-        ++i;
-        for (int k = 0; k < extra && i < text.size(); ++k, ++i) {
-            code = (code << 6) | (static_cast<unsigned char>(text[i]) & 0x3F);
-        }
-        if (code >= 0x10000) {
-            code -= 0x10000;
-            out += static_cast<char16_t>(0xD800 + (code >> 10));
-            out += static_cast<char16_t>(0xDC00 + (code & 0x3FF));
-        } else {
-            out += static_cast<char16_t>(code);
-        }
-    }
-    return out;
+    return utf16_from_bytes(text.c_str());
 }
 
 bool write_png(const char *path, int width, int height, const std::vector<uint8_t> &rgb) {
@@ -193,7 +169,9 @@ int main(int argc, char **argv) {
     fake::platform.arguments.push_back(u"marbelquintorvex.exe");
     std::vector<std::string> events;
     for (int i = 2; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--arg") == 0 && i + 1 < argc) {
+        if (std::strcmp(argv[i], "--native") == 0) {
+            fake::platform.path_separator = u'/';
+        } else if (std::strcmp(argv[i], "--arg") == 0 && i + 1 < argc) {
             fake::platform.arguments.push_back(widen(argv[++i]));
         } else {
             events.push_back(argv[i]);
