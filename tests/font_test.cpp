@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "render/font.h"
+#include "tests/support/pictures.h"
 
 namespace {
 
@@ -13,10 +14,7 @@ uint8_t glyph_row(int glyph, int row) {
 }
 
 bool ink(int glyph, int row, int column) {
-    if (row < 0 || row > 7 || column < 0 || column > 7) {
-        return false;
-    }
-    return ((glyph_row(glyph, row) >> column) & 1) != 0;
+    return fake::glyph_ink(glyph, row, column);
 }
 
 bool row_has_ink(int glyph, int row) {

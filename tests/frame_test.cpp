@@ -7,17 +7,15 @@
 #include "render/canvas.h"
 #include "render/frame.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/pictures.h"
+
+using fake::canvas_picture;
+using fake::Picture;
 
 namespace {
 
-using Picture = std::vector<uint32_t>;
-
 uint32_t &pixel(int x, int y) {
     return canvas.pixels[y * 663 + x];
-}
-
-Picture snapshot() {
-    return Picture(canvas.pixels, canvas.pixels + CANVAS_WIDTH * CANVAS_HEIGHT);
 }
 
 // A canvas where no word is one of the four colours and neighbouring words differ.
@@ -169,7 +167,7 @@ TEST_F(Frame, EachGadgetLookWritesExactlyItsOutline) {
         for (bool pressed : {false, true}) {
             SCOPED_TRACE(std::string(gadget.name) + (pressed ? " pressed" : " normal"));
             fill_with_sentinels();
-            const Picture before = snapshot();
+            const Picture before = canvas_picture();
             gadget.draw(pressed);
             int written = 0;
             for (int y = 0; y < CANVAS_HEIGHT; ++y) {
@@ -190,13 +188,13 @@ TEST_F(Frame, EachGadgetLookWritesExactlyItsOutline) {
 
 TEST_F(Frame, PressedThenNormalRestoresTheStartupPicture) {
     draw_startup_decoration();
-    const Picture startup = snapshot();
+    const Picture startup = canvas_picture();
     for (const Gadget &gadget : GADGETS) {
         SCOPED_TRACE(gadget.name);
         gadget.draw(true);
-        EXPECT_NE(snapshot(), startup);
+        EXPECT_NE(canvas_picture(), startup);
         gadget.draw(false);
-        ASSERT_EQ(snapshot(), startup);
+        ASSERT_EQ(canvas_picture(), startup);
     }
 }
 
@@ -270,7 +268,7 @@ TEST_F(Frame, ArrowGlyphTables) {
 
 TEST_F(Frame, ArrowGlyphsInkOnlyTheirCells) {
     fill_with_sentinels();
-    const Picture before = snapshot();
+    const Picture before = canvas_picture();
     draw_arrow_glyphs();
     for (int y = 0; y < CANVAS_HEIGHT; ++y) {
         for (int x = 0; x < CANVAS_WIDTH; ++x) {
@@ -313,7 +311,7 @@ void set_knob(int top, int height) {
 
 TEST_F(Frame, ScrollerWritesExactlyTheTrackForEveryKnob) {
     fill_with_sentinels();
-    const Picture before = snapshot();
+    const Picture before = canvas_picture();
     for (int t = 0; t < TRACK_HEIGHT; ++t) {
         for (int s = 1; t + s <= TRACK_HEIGHT; ++s) {
             for (bool pressed : {false, true}) {
@@ -412,8 +410,8 @@ TEST_F(Frame, KnobOfTwoRowsOrOneLooksTheSameInBothLooks) {
         SCOPED_TRACE("height " + std::to_string(height));
         set_knob(30, height);
         draw_scroller(false);
-        const Picture normal = snapshot();
+        const Picture normal = canvas_picture();
         draw_scroller(true);
-        EXPECT_EQ(snapshot(), normal);
+        EXPECT_EQ(canvas_picture(), normal);
     }
 }

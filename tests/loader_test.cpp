@@ -14,10 +14,13 @@
 #include "tests/support/line_rules.h"
 #include "tests/support/pictures.h"
 
+using fake::canvas_picture;
 using fake::document_lines;
+using fake::Picture;
 using fake::printable;
 using fake::reference_lines;
 using fake::rep;
+using fake::screen_picture;
 
 namespace {
 
@@ -76,16 +79,6 @@ std::string random_text(std::mt19937 &rng) {
         }
     }
     return out;
-}
-
-using Picture = std::vector<uint32_t>;
-
-Picture canvas_picture() {
-    return Picture(std::begin(canvas.pixels), std::end(canvas.pixels));
-}
-
-Picture screen_picture() {
-    return Picture(std::begin(screen_buffer.pixels), std::end(screen_buffer.pixels));
 }
 
 // Everything a load may change, taken at one moment.

@@ -11,6 +11,9 @@
 #include "tests/support/fake_platform.h"
 #include "tests/support/pictures.h"
 
+using fake::canvas_picture;
+using fake::Picture;
+
 namespace {
 
 constexpr int32_t MOST_LINES = 12000000;
@@ -42,12 +45,6 @@ class Scroll : public ::testing::Test {
         fake::fill_screen(POISON);
     }
 };
-
-using Picture = std::vector<uint32_t>;
-
-Picture canvas_picture() {
-    return Picture(std::begin(canvas.pixels), std::end(canvas.pixels));
-}
 
 // True when the scroller on the canvas is the one draw_scroller(pressed) draws for the knob.
 bool scroller_drawn(bool pressed) {

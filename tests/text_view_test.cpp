@@ -13,16 +13,16 @@
 #include "shell/platform.h"
 #include "tests/support/document_text.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/pictures.h"
+
+using fake::canvas_picture;
+using fake::DEFAULT_TITLE;
+using fake::paint_text;
+using fake::Picture;
 
 namespace {
 
-using Picture = std::vector<uint32_t>;
-
 constexpr uint32_t TEXT_GREY = 0xAAAAAAAAu;
-
-Picture snapshot() {
-    return Picture(canvas.pixels, canvas.pixels + CANVAS_WIDTH * CANVAS_HEIGHT);
-}
 
 // A canvas where no word is one of the colours drawn and neighbouring words differ.
 void fill_with_sentinels() {
@@ -36,23 +36,6 @@ void fill(Picture &picture, int xa, int xb, int ya, int yb, uint32_t color) {
         for (int x = xa; x <= xb; ++x) {
             picture[y * 663 + x] = color;
         }
-    }
-}
-
-// Inks the glyph as the packed font table describes it.
-void paint_glyph(Picture &picture, uint8_t glyph, int x, int y) {
-    for (int r = 0; r < 8; ++r) {
-        for (int k = 0; k < 8; ++k) {
-            if ((packed_font.bytes[r * 256 + glyph] >> k) & 1) {
-                picture[(y + r) * 663 + x + k] = COLOR_BLACK;
-            }
-        }
-    }
-}
-
-void paint_text(Picture &picture, const std::string &text, int x, int y) {
-    for (size_t k = 0; k < text.size(); ++k) {
-        paint_glyph(picture, static_cast<uint8_t>(text[k]), x + 8 * static_cast<int>(k), y);
     }
 }
 
@@ -118,7 +101,7 @@ class TextView : public ::testing::Test {
 
 TEST_F(TextView, WithoutTextIsPlainGreyAndTouchesNothingElse) {
     fill_with_sentinels();
-    Picture want = snapshot();
+    Picture want = canvas_picture();
     fill(want, 4, 644, 11, 250, TEXT_GREY);
     draw_text_view();
     EXPECT_TRUE(canvas_is(want));
@@ -142,7 +125,7 @@ TEST_F(TextView, ShowsThirtyLinesFromTopLine) {
         make_document(lines);
         scroll_state.top_line = c.top_line;
         fill_with_sentinels();
-        const Picture want = text_view_picture(snapshot(), lines, c.top_line);
+        const Picture want = text_view_picture(canvas_picture(), lines, c.top_line);
         draw_text_view();
         EXPECT_TRUE(canvas_is(want));
     }
@@ -154,7 +137,7 @@ TEST_F(TextView, FiveLinesLeaveRowsFiveToTwentyNineGrey) {
         lines.push_back(numbered_line(i));
     }
     make_document(lines);
-    const Picture want = text_view_picture(snapshot(), lines, 0);
+    const Picture want = text_view_picture(canvas_picture(), lines, 0);
     draw_text_view();
     EXPECT_TRUE(canvas_is(want));
     for (int y = 11 + 5 * 8; y <= 250; ++y) {
@@ -177,18 +160,18 @@ TEST_F(TextView, EveryByteValueIsDrawnWithItsOwnGlyph) {
         lines.push_back(values.substr(at, 80));
     }
     make_document(lines);
-    const Picture want = text_view_picture(snapshot(), lines, 0);
+    const Picture want = text_view_picture(canvas_picture(), lines, 0);
     draw_text_view();
     EXPECT_TRUE(canvas_is(want));
 }
 
 TEST_F(TextView, LastColumnReachesX643AndX644StaysGrey) {
     make_document({std::string(80, 'X')});
-    const Picture want = text_view_picture(snapshot(), {std::string(80, 'X')}, 0);
+    const Picture want = text_view_picture(canvas_picture(), {std::string(80, 'X')}, 0);
     draw_text_view();
     EXPECT_TRUE(canvas_is(want));
     for (int r = 0; r < 8; ++r) {
-        const bool column_7 = (packed_font.bytes[r * 256 + 'X'] >> 7) & 1;
+        const bool column_7 = fake::glyph_ink('X', r, 7);
         EXPECT_EQ(canvas.pixels[(11 + r) * 663 + 643], column_7 ? COLOR_BLACK : TEXT_GREY);
     }
     for (int y = 11; y <= 250; ++y) {
@@ -219,14 +202,12 @@ TEST_F(TextView, DrawingTwiceGivesTheSamePicture) {
     make_document(lines);
     scroll_state.top_line = 3;
     draw_text_view();
-    const Picture once = snapshot();
+    const Picture once = canvas_picture();
     draw_text_view();
     EXPECT_TRUE(canvas_is(once));
 }
 
 namespace {
-
-const char DEFAULT_TITLE[] = "Marbelquintorvex - Drag and drop a file to show it";
 
 // The title bar as it should show the title and the indicator over the picture.
 Picture title_bar_picture(Picture picture, const std::string &title, const std::string &indicator) {
@@ -254,7 +235,7 @@ void set_line_count(int count) {
 TEST_F(TextView, TitleBarWithoutFileShowsTheHint) {
     EXPECT_EQ(std::strlen(DEFAULT_TITLE), 50u);
     fill_with_sentinels();
-    const Picture want = title_bar_picture(snapshot(), DEFAULT_TITLE, "");
+    const Picture want = title_bar_picture(canvas_picture(), DEFAULT_TITLE, "");
     draw_title_bar();
     EXPECT_TRUE(canvas_is(want));
 }
@@ -262,7 +243,8 @@ TEST_F(TextView, TitleBarWithoutFileShowsTheHint) {
 TEST_F(TextView, TitleBarNamesTheFile) {
     set_title_name("notes.txt");
     fill_with_sentinels();
-    const Picture want = title_bar_picture(snapshot(), "Marbelquintorvex - \"notes.txt\"", "");
+    const Picture want =
+        title_bar_picture(canvas_picture(), "Marbelquintorvex - \"notes.txt\"", "");
     draw_title_bar();
     EXPECT_TRUE(canvas_is(want));
 }
@@ -289,7 +271,7 @@ TEST_F(TextView, TitleBarPositionIndicator) {
         scroll_state.top_line = c.top_line;
         fill_with_sentinels();
         const Picture want =
-            title_bar_picture(snapshot(), "Marbelquintorvex - \"a.txt\"", c.indicator);
+            title_bar_picture(canvas_picture(), "Marbelquintorvex - \"a.txt\"", c.indicator);
         draw_title_bar();
         EXPECT_TRUE(canvas_is(want));
     }
@@ -307,7 +289,7 @@ TEST_F(TextView, LongestNameEndsAtX630) {
         set_line_count(count);
         scroll_state.top_line = 50;
         fill_with_sentinels();
-        const Picture want = title_bar_picture(snapshot(), title, count > 30 ? " 50%" : "");
+        const Picture want = title_bar_picture(canvas_picture(), title, count > 30 ? " 50%" : "");
         draw_title_bar();
         EXPECT_TRUE(canvas_is(want));
         if (count == 0) {
@@ -325,7 +307,7 @@ TEST_F(TextView, TitleBarTwiceGivesTheSamePicture) {
     set_line_count(130);
     scroll_state.top_line = 53;
     draw_title_bar();
-    const Picture once = snapshot();
+    const Picture once = canvas_picture();
     draw_title_bar();
     EXPECT_TRUE(canvas_is(once));
 }

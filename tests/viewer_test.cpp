@@ -15,8 +15,6 @@
 
 namespace {
 
-const char *const DEFAULT_TITLE = "Marbelquintorvex - Drag and drop a file to show it";
-
 uint32_t at(int x, int y) {
     return canvas.pixels[y * 663 + x];
 }
@@ -30,8 +28,7 @@ void expect_title(const char *text) {
             const int k = (x - 31) / 8;
             if (k < length) {
                 const uint8_t glyph = static_cast<uint8_t>(text[k]);
-                const int row_bits = packed_font.bytes[(y - 1) * 256 + glyph];
-                if ((row_bits >> ((x - 31) % 8) & 1) != 0) {
+                if (fake::glyph_ink(glyph, y - 1, (x - 31) % 8)) {
                     expected = COLOR_BLACK;
                 }
             }
@@ -73,7 +70,7 @@ TEST(Viewer, StartUpLoadsNothingUnlessThereIsExactlyOneArgument) {
         EXPECT_EQ(fake::call_log(), START_UP);
         EXPECT_EQ(document.line_count, 0);
         EXPECT_EQ(title_name.text[0], 0);
-        expect_title(DEFAULT_TITLE);
+        expect_title(fake::DEFAULT_TITLE);
     }
 }
 
@@ -109,12 +106,12 @@ TEST(Viewer, FirstPictureWithoutAFile) {
     for (int r = 0; r < 8; ++r) {
         for (int g = 0; g < 256; ++g) {
             for (int k = 0; k < 8; ++k) {
-                const int ink = packed_font.bytes[r * 256 + g] >> k & 1;
-                ASSERT_EQ(glyph_atlas.bytes[r * 2048 + g * 8 + k], ink) << g;
+                ASSERT_EQ(glyph_atlas.bytes[r * 2048 + g * 8 + k], fake::glyph_ink(g, r, k) ? 1 : 0)
+                    << g;
             }
         }
     }
-    expect_title(DEFAULT_TITLE);
+    expect_title(fake::DEFAULT_TITLE);
     for (int y = 11; y <= 250; ++y) {
         for (int x = 4; x <= 644; ++x) {
             ASSERT_EQ(at(x, y), COLOR_GREY) << "x " << x << " y " << y;

@@ -4,10 +4,51 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "render/canvas.h"
+#include "render/font.h"
 
 namespace fake {
+
+// The title bar's text while no file has been loaded.
+constexpr char DEFAULT_TITLE[] = "Marbelquintorvex - Drag and drop a file to show it";
+
+// A picture of the canvas or the screen buffer, pixel words top row first.
+using Picture = std::vector<uint32_t>;
+
+inline Picture canvas_picture() {
+    return Picture(std::begin(canvas.pixels), std::end(canvas.pixels));
+}
+
+inline Picture screen_picture() {
+    return Picture(std::begin(screen_buffer.pixels), std::end(screen_buffer.pixels));
+}
+
+// True where the packed font's glyph has ink at this row and column; false outside the cell.
+inline bool glyph_ink(int glyph, int row, int column) {
+    if (row < 0 || row > 7 || column < 0 || column > 7) {
+        return false;
+    }
+    return ((packed_font.bytes[row * 256 + glyph] >> column) & 1) != 0;
+}
+
+// Inks the glyph into a canvas picture as the packed font describes it, cell at (x, y).
+inline void paint_glyph(Picture &picture, uint8_t glyph, int x, int y) {
+    for (int r = 0; r < 8; ++r) {
+        for (int k = 0; k < 8; ++k) {
+            if (glyph_ink(glyph, r, k)) {
+                picture[(y + r) * CANVAS_WIDTH + x + k] = COLOR_BLACK;
+            }
+        }
+    }
+}
+
+inline void paint_text(Picture &picture, const std::string &text, int x, int y) {
+    for (size_t k = 0; k < text.size(); ++k) {
+        paint_glyph(picture, static_cast<uint8_t>(text[k]), x + 8 * static_cast<int>(k), y);
+    }
+}
 
 // count copies of byte.
 inline std::string rep(size_t count, char byte) {
