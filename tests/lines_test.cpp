@@ -20,57 +20,6 @@ using fake::printable;
 using fake::reference_lines;
 using fake::rep;
 
-// Text rich in what the rules act on: CR, LF and TAB alone and in runs, CR LF, runs of letters
-// that end just before, at and just after column 80, long CR-only stretches and lines that grow
-// long through CRs, and any byte value.
-std::string random_text(std::mt19937 &rng, size_t size) {
-    std::string out;
-    while (out.size() < size) {
-        switch (rng() % 12) {
-        case 0:
-            out += '\r';
-            break;
-        case 1:
-            out += '\n';
-            break;
-        case 2:
-            out += '\t';
-            break;
-        case 3:
-            out += "\r\n";
-            break;
-        case 4:
-            out += rep(79 + rng() % 3, static_cast<char>('a' + rng() % 26));
-            break;
-        case 5:
-            out += rep(1 + rng() % 40, static_cast<char>('A' + rng() % 26));
-            break;
-        case 6:
-            out += static_cast<char>(rng() % 256);
-            break;
-        case 7:
-            out += rep(1 + rng() % 20, "\t\r\n"[rng() % 3]);
-            break;
-        case 8:
-            out += rep(rng() % 3000, '\r');
-            break;
-        case 9:
-            for (int i = static_cast<int>(rng() % 400); i > 0; --i) {
-                out += "xy\r";
-            }
-            break;
-        case 10:
-            out += rep(1 + rng() % 7, 'w') + '\t';
-            break;
-        default:
-            out += rep(1 + rng() % 200, '\n');
-            break;
-        }
-    }
-    out.resize(size);
-    return out;
-}
-
 // What any redraw may walk: from a mark, at most 127 short lines and MARK_SPAN_BYTES, give or take
 // a line and a 64-byte step; a long line lies between two marks of its own.
 void expect_bounded_marks() {
@@ -126,7 +75,7 @@ class Lines : public ::testing::Test {
 TEST_F(Lines, EveryLineOfSmallTextsIsCutAsTheRulesSay) {
     std::mt19937 rng(9);
     for (int round = 0; round < 3000; ++round) {
-        expect_lines_as_the_rules_say(random_text(rng, rng() % 400));
+        expect_lines_as_the_rules_say(fake::random_rule_text(rng, rng() % 400));
     }
 }
 
@@ -187,7 +136,7 @@ TEST_F(Lines, LongLinesAreCutOnceAndShownWhole) {
 TEST_F(Lines, RandomLinesOfLargeTextsAreCutAsTheRulesSay) {
     std::mt19937 rng(31);
     for (int round = 0; round < 4; ++round) {
-        const std::string text = random_text(rng, 3000000 + rng() % 100000);
+        const std::string text = fake::random_rule_text(rng, 3000000 + rng() % 100000);
         ASSERT_TRUE(fake::set_document_text(text));
         const std::vector<std::string> want = reference_lines(text);
         ASSERT_EQ(document.line_count, static_cast<int32_t>(want.size()));

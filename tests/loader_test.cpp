@@ -44,43 +44,6 @@ bool load(const std::string &contents, const char16_t *path = NEW_PATH) {
     return load_document(path);
 }
 
-// Text made of pieces that stress the rules: control bytes alone and in pairs, runs that end
-// near column 80, short words and any byte value.
-std::string random_text(std::mt19937 &rng) {
-    std::string out;
-    const int pieces = static_cast<int>(rng() % 24);
-    for (int p = 0; p < pieces; ++p) {
-        switch (rng() % 9) {
-        case 0:
-            out += '\r';
-            break;
-        case 1:
-            out += '\n';
-            break;
-        case 2:
-            out += '\t';
-            break;
-        case 3:
-            out += "\r\n";
-            break;
-        case 4:
-        case 5:
-            out += rep(72 + static_cast<int>(rng() % 11), static_cast<char>('a' + rng() % 26));
-            break;
-        case 6:
-            out += rep(1 + static_cast<int>(rng() % 9), static_cast<char>('A' + rng() % 26));
-            break;
-        case 7:
-            out += static_cast<char>(rng() % 256);
-            break;
-        default:
-            out += rep(1 + static_cast<int>(rng() % 3), "\t\r\n"[rng() % 3]);
-            break;
-        }
-    }
-    return out;
-}
-
 // Everything a load may change, taken at one moment.
 struct State {
     const uint8_t *data;
@@ -162,7 +125,7 @@ TEST(LoaderLines, AgreesWithAByteByByteReadingOfTheRules) {
     fake::reset();
     std::mt19937 rng(20240611);
     for (int round = 0; round < 1500; ++round) {
-        const std::string text = random_text(rng);
+        const std::string text = fake::random_rule_text(rng, rng() % 600);
         ASSERT_TRUE(load(text));
         const std::vector<std::string> want = reference_lines(text);
         const std::vector<std::string> got = document_lines();
