@@ -211,10 +211,25 @@ uint32_t handle_block(Pass &pass, uint32_t from, uint32_t end, uint64_t lf, uint
                 const uint64_t crlf = lf_at > 0 ? uint64_t{1} << (lf_at - 1) : 0;
                 const int length = (rest_cr & crlf) != 0 ? lf_at - 1 : lf_at;
                 const uint64_t before = (uint64_t{1} << length) - 1;
-                if ((rest_cr & before) == 0 &&
-                    column_at(pass.column, length, rest_tab & before) < 80) {
-                    end_line(pass, cursor + static_cast<uint32_t>(lf_at) + 1);
-                    cursor += static_cast<uint32_t>(lf_at) + 1;
+                const uint64_t tabs = rest_tab & before;
+                const uint32_t next = cursor + static_cast<uint32_t>(lf_at) + 1;
+                if ((rest_cr & before) == 0 && column_at(pass.column, length, tabs) < 80) {
+                    end_line(pass, next);
+                    cursor = next;
+                    continue;
+                }
+                // A line of ordinary bytes that fills up once before its LF (fewer than 64
+                // bytes cannot fill two): it begins the next line where it reaches column 80,
+                // and that one ends at the LF, unless the LF follows the full line directly.
+                if ((rest_cr & before) == 0 && tabs == 0) {
+                    const uint32_t full = cursor + static_cast<uint32_t>(80 - pass.column);
+                    if (full == next - 1) {
+                        end_line(pass, next); // the LF taken as the full line's end
+                    } else {
+                        end_line(pass, full);
+                        end_line(pass, next);
+                    }
+                    cursor = next;
                     continue;
                 }
             }
