@@ -94,11 +94,14 @@ int16_t coordinate(int value) {
     return static_cast<int16_t>(static_cast<uint16_t>(value));
 }
 
-void follow_pointer() {
-    int x = 0;
-    int y = 0;
-    SDL_GetGlobalMouseState(&x, &y);
-    SDL_SetWindowPosition(native.window, x - native.grab_x, y - native.grab_y);
+// The window moves by as much as the pointer has moved away from where it holds the window. The
+// motion's own window coordinates say that; the global pointer position is not kept up to date
+// during a capture on every X server.
+void follow_pointer(int x, int y) {
+    int left = 0;
+    int top = 0;
+    SDL_GetWindowPosition(native.window, &left, &top);
+    SDL_SetWindowPosition(native.window, left + x - native.grab_x, top + y - native.grab_y);
 }
 
 void handle_wheel_event(const SDL_MouseWheelEvent &wheel) {
@@ -161,7 +164,7 @@ void handle_event(const SDL_Event &event) {
         break;
     case SDL_MOUSEMOTION:
         if (native.moving) {
-            follow_pointer();
+            follow_pointer(event.motion.x, event.motion.y);
         } else {
             handle_mouse_move(coordinate(event.motion.x), coordinate(event.motion.y));
         }
@@ -241,6 +244,9 @@ bool platform_create_window() {
     SDL_SetHint("SDL_VIDEO_WAYLAND_WMCLASS", "marbelquintorvex");
     // The first click on the window is a click, as on Windows, not only a focus change.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // The pixels go to the window as they are: no 3D driver is loaded for them (which would
+    // take about 90 MB and 30 threads) and the window is made once, not again at the first paint.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         return false;
     }

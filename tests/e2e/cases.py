@@ -1,12 +1,15 @@
 #!/usr/bin/python3
-"""End-to-end cases of the viewer: the real executable under Wine in a private X server.
+"""End-to-end cases of the viewer: each real program in a private X server, the Windows
+executable under Wine or the native program on SDL2.
 
-    cases.py --exe EXE --snapshot TOOL --template PREFIX --work DIR [--send-close EXE]
+    cases.py --exe EXE --template PREFIX --snapshot TOOL --work DIR [--send-close EXE]
              CASE [PARAMETER...]
+    cases.py --native PROGRAM --snapshot TOOL --work DIR CASE [PARAMETER...]
 
-Each case runs in a session of its own (X server, Wine prefix, processes) and prints what it
-checked; the exit code is 0 when every check held. Pictures are compared pixel for pixel with
-what the snapshot tool renders for the same start-up.
+Each case runs in a session of its own (X server, for the executable a Wine prefix, processes)
+and prints what it checked; the exit code is 0 when every check held. Pictures are compared
+pixel for pixel with what the snapshot tool renders for the same start-up, as the program's
+home shows titles. The table CASES says which homes each case is for.
 """
 
 import argparse
@@ -17,9 +20,9 @@ import sys
 import time
 
 import pe_resources
-from harness import (WINDOW_HEIGHT, WINDOW_NAME, WINDOW_WIDTH, Failure, Session, cpu_seconds,
-                     ensure_template_prefix, log, resident_kib, snapshot, snapshots, wait_until,
-                     write_png)
+from harness import (WINDOW_HEIGHT, WINDOW_NAME, WINDOW_WIDTH, Failure, NativeProgram,
+                     WindowsProgram, cpu_seconds, ensure_template_prefix, log, resident_kib,
+                     snapshot, snapshots, wait_until, write_png)
 
 MAX_FILE_SIZE = 0x10000000
 
@@ -29,9 +32,49 @@ def expect(condition, message):
         raise Failure(message)
 
 
+# The homes that a case, or a row of a case's table, is for.
+BOTH = ('windows', 'native')
+WINDOWS = ('windows',)
+NATIVE = ('native',)
+
+
+def render(options, label, arguments=(), events=(), cwd=None):
+    """The snapshot tool's picture of a start-up with these arguments and events, as the
+    program's home shows it."""
+    return snapshot(options.snapshot, os.path.join(options.work, f'{label}.png'), arguments,
+                    events, cwd=cwd, flags=options.program.snapshot_flags)
+
+
 def startup_picture(options):
     """What the window shows after a start-up without a file."""
-    return snapshot(options.snapshot, os.path.join(options.work, 'startup-snapshot.png'))
+    return render(options, 'startup-snapshot')
+
+
+def file_snapshot(options, path, events=(), label='expected'):
+    """The snapshot of a start-up with the file at path on the command line, given to the
+    tool so that its title shows what the program's title shows for that file."""
+    argument, cwd = options.program.reference(path)
+    return render(options, label, [argument], events, cwd)
+
+
+def drop_events(options, paths):
+    """Drop events of the snapshot tool for these files, and the folder to run the tool in:
+    one folder for all, for the executable, whose title shows the bare name."""
+    references = [options.program.reference(path) for path in paths]
+    folders = {cwd for _, cwd in references}
+    expect(len(folders) == 1, f'the dropped files lie in more than one folder: {folders}')
+    return [f'drop:{argument}' for argument, _ in references], folders.pop()
+
+
+def table_row(table, key, program):
+    """The entry of a case's table for this program; a failure when the row is for the other
+    home only."""
+    if key not in table:
+        raise Failure(f'no row "{key}"; the rows are {", ".join(table)}')
+    homes, entry = table[key]
+    if program.home not in homes:
+        raise Failure(f'the row "{key}" is for {" and ".join(homes)} only, not {program.home}')
+    return entry
 
 
 def write_file(path, data):
@@ -47,12 +90,13 @@ def case_prefix(options):
 
 def case_placement(options, width, height, left, top):
     """The window's client area is 663 x 506, centred with the division truncated toward
-    zero."""
+    zero; the part of it on the screen shows the start-up picture."""
     width, height, left, top = int(width), int(height), int(left), int(top)
     expected = (left, top, WINDOW_WIDTH, WINDOW_HEIGHT)
-    with Session(options.work, options.template, width, height) as session:
-        session.start_wine(options.exe)
-        window = session.find_window()
+    with options.program.session(options.work, width, height) as session:
+        options.program.start(session)
+        window = session.expect_picture(session.find_window(), startup_picture(options),
+                                        'placement')
         shown = wait_until(lambda: session.geometry(window) == expected, 5)
         geometry = session.geometry(window)
         expect(shown, f'on a {width} x {height} screen the window is at ({geometry[0]}, '
@@ -62,21 +106,21 @@ def case_placement(options, width, height, left, top):
             f'{WINDOW_WIDTH} x {WINDOW_HEIGHT}')
 
 
-def no_arguments(session, work):
+def no_arguments(session, options):
     return []
 
 
-def missing_file(session, work):
-    path = os.path.join(work, 'missing.txt')
+def missing_file(session, options):
+    path = os.path.join(options.work, 'missing.txt')
     if os.path.exists(path):
         os.remove(path)
-    return [session.windows_path(path)]
+    return [options.program.path(session, path)]
 
 
-def split_path(session, work):
+def split_path(session, options):
     # The path of a file that exists, cut at its space as an unquoted command line would be.
-    path = write_file(os.path.join(work, 'two words.txt'), b'not to be shown\n')
-    return session.windows_path(path).rsplit(' ', 1)
+    path = write_file(os.path.join(options.work, 'two words.txt'), b'not to be shown\n')
+    return options.program.path(session, path).rsplit(' ', 1)
 
 
 STARTUP_ARGUMENTS = {
@@ -90,12 +134,11 @@ def case_startup(options, kind):
     """Started without exactly one argument naming a readable file, the window shows the
     picture of a start-up without a file."""
     expected = startup_picture(options)
-    with Session(options.work, options.template) as session:
-        arguments = STARTUP_ARGUMENTS[kind](session, options.work)
+    with options.program.session(options.work) as session:
+        arguments = STARTUP_ARGUMENTS[kind](session, options)
         log(f'arguments: {arguments}')
-        viewer = session.start_wine(options.exe, *arguments)
-        window = session.find_window()
-        session.expect_picture(window, expected, kind)
+        viewer = options.program.start(session, *arguments)
+        session.expect_picture(session.find_window(), expected, kind)
         expect(viewer.poll() is None, 'the viewer ended by itself')
 
 
@@ -109,31 +152,25 @@ def case_text_file(options):
         if n % 10 == 0:
             line += ' and then a line long enough to be cut at the eightieth column'
         lines.append(line)
-    name = 'hundred_lines.txt'
-    path = write_file(os.path.join(options.work, name), '\r\n'.join(lines).encode() + b'\r\n')
-    # Run in the work folder with the bare name, the snapshot's title shows the same base name
-    # as the viewer's, which takes the text after the last backslash of its Windows path.
-    expected = snapshot(options.snapshot, os.path.join(options.work, 'text-snapshot.png'),
-                        [name], cwd=options.work)
+    path = write_file(os.path.join(options.work, 'hundred_lines.txt'),
+                      '\r\n'.join(lines).encode() + b'\r\n')
+    expected = file_snapshot(options, path, label='text-snapshot')
     expect(expected != startup_picture(options), 'the snapshot of the file shows no file')
-    with Session(options.work, options.template) as session:
-        session.start_wine(options.exe, session.windows_path(path))
-        window = session.find_window()
-        session.expect_picture(window, expected, 'text_file')
+    with options.program.session(options.work) as session:
+        options.program.start(session, options.program.path(session, path))
+        session.expect_picture(session.find_window(), expected, 'text_file')
 
 
 def case_close(options, how):
-    """The system's close request, Escape and a click on the close gadget end the process with
-    exit code 0."""
+    """The system's close request (WM_CLOSE on Windows, the window manager's WM_DELETE_WINDOW
+    on X11), Escape and a click on the close gadget end the process with exit code 0."""
     expected = startup_picture(options)
-    with Session(options.work, options.template) as session:
-        viewer = session.start_wine(options.exe)
-        window = session.find_window()
+    with options.program.session(options.work) as session:
+        viewer = options.program.start(session)
         # Once the start-up picture shows, the frame loop runs and handles the request.
-        session.expect_picture(window, expected, 'before_close')
+        window = session.expect_picture(session.find_window(), expected, 'before_close')
         if how == 'wm_close':
-            code, output = session.run_wine(options.send_close)
-            expect(code == 0, f'send_close failed with exit code {code}: {output.strip()}')
+            options.program.ask_to_close(session, window)
         elif how == 'escape':
             session.press_keys(window, 'Escape')
         elif how == 'gadget':
@@ -159,22 +196,15 @@ def numbered_lines(count, text):
 
 
 def start_viewer(session, options, name, data):
-    """Starts the viewer on a new file in the work folder and waits for its first picture;
-    returns the viewer's process, its window and the window's top-left corner on the
-    screen."""
+    """Starts the viewer on a new file of the work folder and waits for its first picture;
+    returns the viewer's process, its window, the window's top-left corner on the screen and
+    the file's path."""
     path = write_file(os.path.join(options.work, name), data)
-    viewer = session.start_wine(options.exe, session.windows_path(path))
-    window = session.find_window()
-    session.expect_picture(window, file_snapshot(options, name), 'start')
+    viewer = options.program.start(session, options.program.path(session, path))
+    window = session.expect_picture(session.find_window(), file_snapshot(options, path),
+                                    'start')
     x, y, _, _ = session.geometry(window)
-    return viewer, window, x, y
-
-
-def file_snapshot(options, name, events=(), label='expected'):
-    """The snapshot of a start-up with the file of the work folder given by its bare name,
-    so that its title names the same base name as the viewer's."""
-    return snapshot(options.snapshot, os.path.join(options.work, f'{label}.png'), [name],
-                    events, cwd=options.work)
+    return viewer, window, x, y, path
 
 
 # Each key goes down and then up; the window must show what the snapshot tool renders for
@@ -185,32 +215,31 @@ KEY_SEQUENCE = [('Down', 'Down'), ('Next', 'PageDown'), ('End', 'End'), ('Up', '
 
 def case_keys(options):
     """The keys move the view as the snapshot tool shows for the same key presses."""
-    name = 'three_hundred_lines.txt'
-    with Session(options.work, options.template) as session:
-        _, window, _, _ = start_viewer(session, options, name,
-                                       numbered_lines(300, 'a line to move through by key'))
+    with options.program.session(options.work) as session:
+        _, window, _, _, path = start_viewer(session, options, 'three_hundred_lines.txt',
+                                             numbered_lines(300, 'a line to move through by key'))
         session.x('xdotool', 'windowfocus', '--sync', str(window))
         events = []
         for x_key, snapshot_key in KEY_SEQUENCE:
             for action in ('down', 'up'):
                 session.x('xdotool', f'key{action}', x_key)
                 events.append(f'key-{action}:{snapshot_key}')
-                session.expect_picture(window, file_snapshot(options, name, events),
+                session.expect_picture(window, file_snapshot(options, path, events),
                                        f'{snapshot_key}-{action}', timeout=5)
 
 
 def case_wheel(options):
     """Each notch of the wheel moves the view three lines, down or up."""
-    name = 'three_hundred_lines.txt'
-    with Session(options.work, options.template) as session:
-        _, window, x, y = start_viewer(session, options, name,
-                                       numbered_lines(300, 'a line to move through by wheel'))
+    with options.program.session(options.work) as session:
+        _, window, x, y, path = start_viewer(
+            session, options, 'three_hundred_lines.txt',
+            numbered_lines(300, 'a line to move through by wheel'))
         session.move_pointer(x + 300, y + 250)
         events = []
         for button, delta in ((5, -120), (5, -120), (4, 120)):
             session.button('click', button)
             events.append(f'wheel:{delta}')
-            session.expect_picture(window, file_snapshot(options, name, events),
+            session.expect_picture(window, file_snapshot(options, path, events),
                                    f'wheel-{len(events)}', timeout=5)
 
 
@@ -218,11 +247,10 @@ def case_close_gadget_outside(options):
     """A press on the close gadget follows the pointer with its look and ends nothing when the
     button comes up outside it, here above and left of the window, where the positions are
     negative; a move over the gadget afterwards no longer draws it pressed."""
-    with Session(options.work, options.template) as session:
-        viewer = session.start_wine(options.exe)
-        window = session.find_window()
+    with options.program.session(options.work) as session:
+        viewer = options.program.start(session)
         previous = startup_picture(options)
-        session.expect_picture(window, previous, 'start')
+        window = session.expect_picture(session.find_window(), previous, 'start')
         x, y, _, _ = session.geometry(window)
         expect(x >= 30 and y >= 20, f'the window at ({x}, {y}) leaves no room above and left')
         steps = [('press', 8, 10), ('move', -30, -20), ('move', 10, 12), ('move', -30, -20),
@@ -236,8 +264,7 @@ def case_close_gadget_outside(options):
                 session.button('mousedown' if kind == 'press' else 'mouseup')
             events.append(f'{kind}:{wx},{wy}')
             label = f'{len(events)}-{kind}'
-            expected = snapshot(options.snapshot, os.path.join(options.work, f'{label}.png'),
-                                events=events)
+            expected = render(options, label, events=events)
             # The program needs a moment after a press before it is given the first move; a
             # picture that must not change is looked at after a longer while.
             time.sleep(0.1 if expected != previous else 0.4)
@@ -257,7 +284,7 @@ FEWEST_LINES_HELD = 10
 GADGET_HOLDS = [('down', (650, 490), 0.5), ('up', (650, 470), 0.25)]
 
 
-def held_lines(options, name, shown, before, position, held):
+def held_lines(options, path, shown, before, position, held):
     """The number of frames of a hold of the gadget at position, after the events before,
     for which the snapshot tool renders what the window shows; None when none up to the most
     that the time held allows gives that picture."""
@@ -265,11 +292,12 @@ def held_lines(options, name, shown, before, position, held):
     likely = held * MOST_LINES_PER_SECOND * 0.9
     candidates = sorted(range(most + 1), key=lambda n: abs(n - likely))
     press, release = 'press:%d,%d' % position, 'release:%d,%d' % position
+    argument, cwd = options.program.reference(path)
     for start in range(0, len(candidates), 12):
         batch = candidates[start:start + 12]
-        pictures = snapshots(options.snapshot, options.work, [name],
+        pictures = snapshots(options.snapshot, options.work, [argument],
                              [before + [press, f'frames:{n}', release] for n in batch],
-                             cwd=options.work)
+                             cwd=cwd, flags=options.program.snapshot_flags)
         if shown in pictures:
             return batch[pictures.index(shown)]
     return None
@@ -279,10 +307,10 @@ def case_arrow_gadgets_held(options):
     """Holding an arrow gadget scrolls line by line; after the release the view stays, the
     gadget drawn normal, as the snapshot tool shows for the same press and release with some
     number of frames between them."""
-    name = 'three_hundred_lines.txt'
-    with Session(options.work, options.template) as session:
-        _, window, x, y = start_viewer(session, options, name,
-                                       numbered_lines(300, 'a line to move through by gadget'))
+    with options.program.session(options.work) as session:
+        _, window, x, y, path = start_viewer(
+            session, options, 'three_hundred_lines.txt',
+            numbered_lines(300, 'a line to move through by gadget'))
         events = []
         for gadget, (wx, wy), hold in GADGET_HOLDS:
             session.move_pointer(x + wx, y + wy)
@@ -294,7 +322,7 @@ def case_arrow_gadgets_held(options):
             time.sleep(0.1)
             shown = session.steady_screenshot(x, y)
             expect(shown is not None, f'the view still moves 10 s after the {gadget} release')
-            lines = held_lines(options, name, shown, events, (wx, wy), held)
+            lines = held_lines(options, path, shown, events, (wx, wy), held)
             if lines is None:
                 write_png(os.path.join(options.work, f'{gadget}-shown.png'), shown)
             expect(lines is not None, f'after a {held:.2f} s hold of the {gadget} gadget the '
@@ -309,10 +337,9 @@ def case_knob_drag(options):
     """Dragging the knob keeps the grabbed row under the pointer; the view follows the last
     pointer row, and after the release the knob is drawn normal where the drag left it and
     pointer moves change nothing."""
-    name = 'hundred_lines.txt'
-    with Session(options.work, options.template) as session:
-        _, window, x, y = start_viewer(session, options, name,
-                                       numbered_lines(100, 'a line to move through by knob'))
+    with options.program.session(options.work) as session:
+        _, window, x, y, path = start_viewer(session, options, 'hundred_lines.txt',
+                                             numbered_lines(100, 'a line to move through by knob'))
         session.move_pointer(x + 653, y + 100)
         session.button('mousedown')
         events = ['press:653,100']
@@ -322,68 +349,75 @@ def case_knob_drag(options):
         for row in (120, -20, 300):
             session.move_pointer(x + 653, y + row)
             events.append(f'move:653,{row}')
-            session.expect_picture(window, file_snapshot(options, name, events), f'move-{row}',
+            session.expect_picture(window, file_snapshot(options, path, events), f'move-{row}',
                                    timeout=5)
         session.button('mouseup')
         events.append('release:653,300')
-        expected = file_snapshot(options, name, events)
+        expected = file_snapshot(options, path, events)
         session.expect_picture(window, expected, 'release', timeout=5)
         session.move_pointer(x + 653, y + 400)
         time.sleep(0.2)
         session.expect_picture(window, expected, 'move-after-release', timeout=1)
 
 
-# Where a press starts, in the window, and how far the pointer then goes.
-WINDOW_MOVES = [((300, 250), (40, 30)), ((300, 10), (-60, -50))]
+# Where a press starts, in the window, and where the pointer then goes with the button held,
+# step by step, each as its distance from the press.
+WINDOW_MOVES = [((300, 250), [(40, 30), (75, 20)]), ((300, 10), [(-20, -35), (-60, -50)])]
 
 
 def case_window_move(options):
-    """A press on the text area or the title bar moves the window with the pointer."""
+    """A press on the text area or the title bar moves the window with the pointer while the
+    button is held, step by step; after the release it stays where the last step left it."""
     expected = startup_picture(options)
-    with Session(options.work, options.template) as session:
-        session.start_wine(options.exe)
-        window = session.find_window()
-        session.expect_picture(window, expected, 'start')
-        for (wx, wy), (dx, dy) in WINDOW_MOVES:
+    with options.program.session(options.work) as session:
+        options.program.start(session)
+        window = session.expect_picture(session.find_window(), expected, 'start')
+        for (wx, wy), steps in WINDOW_MOVES:
             x, y, width, height = session.geometry(window)
             session.move_pointer(x + wx, y + wy)
             session.button('mousedown')
             time.sleep(0.1)
-            session.move_pointer(x + wx + dx, y + wy + dy)
-            time.sleep(0.1)
+            for dx, dy in steps:
+                session.move_pointer(x + wx + dx, y + wy + dy)
+                wanted = (x + dx, y + dy, width, height)
+                moved = wait_until(lambda: session.geometry(window) == wanted, 5)
+                expect(moved, f'held down after a press at ({wx}, {wy}), the pointer moved by '
+                              f'({dx}, {dy}) left the window at {session.geometry(window)[:2]}, '
+                              f'not at {wanted[:2]}')
             session.button('mouseup')
-            wanted = (x + dx, y + dy, width, height)
-            moved = wait_until(lambda: session.geometry(window) == wanted, 5)
-            expect(moved, f'a press at ({wx}, {wy}) moved by ({dx}, {dy}) left the window at '
-                          f'{session.geometry(window)[:2]}, not at {wanted[:2]}')
-            log(f'a press at ({wx}, {wy}) moved by ({dx}, {dy}): the window is at {wanted[:2]}')
-            session.expect_picture(window, expected, f'after-move-{wx}-{wy}', timeout=5)
+            window = session.expect_picture(window, expected, f'after-move-{wx}-{wy}', timeout=5)
+            shown = session.geometry(window)
+            expect(shown == wanted, f'after the release the window is at {shown[:2]}, not at '
+                                    f'{wanted[:2]}')
+            log(f'a press at ({wx}, {wy}) moved the window with the pointer through {steps}: '
+                f'it is at {wanted[:2]}')
 
 
-def drop_one_file(options, windows_path):
+def drop_one_file(session, options):
     folder = os.path.join(options.work, 'files')
     os.makedirs(folder, exist_ok=True)
     path = write_file(os.path.join(folder, 'dropped.txt'),
                       numbered_lines(100, 'a line of the dropped file'))
-    return [path], folder, 'dropped.txt'
+    return [path], path
 
 
-def drop_three_files(options, windows_path):
-    paths, _, _ = drop_one_file(options, windows_path)
-    folder = os.path.dirname(paths[0])
+def drop_three_files(session, options):
+    paths, first = drop_one_file(session, options)
+    folder = os.path.dirname(first)
     for name in ('second.txt', 'third.txt'):
         paths.append(write_file(os.path.join(folder, name), numbered_lines(50, name)))
-    return paths, folder, 'dropped.txt'
+    return paths, first
 
 
-def drop_long_path(options, windows_path):
-    """A file whose Windows path is 306 units long. The title takes the base name from the
-    first 259 units of the path, which end inside the file's name: the snapshot loads the same
-    bytes from a file named as the title shows it."""
+def drop_long_path(session, options):
+    """A file whose path is 306 units long. The title takes the base name from the first 259
+    units of the path, which end inside the file's name: the snapshot loads the same bytes
+    from a file named as the title shows it."""
     total, title_units, shown_length = 306, 259, 20
+    program = options.program
     # Folders until the first 259 units of the path leave 20 units for the file's name.
     folder = options.work
-    folder_length = len(windows_path(folder))
+    folder_length = len(program.path(session, folder))
     while folder_length < title_units - shown_length - 1:
         length = min(200, title_units - shown_length - folder_length - 2)
         folder = os.path.join(folder, ('folder' * 40)[:length])
@@ -392,23 +426,24 @@ def drop_long_path(options, windows_path):
     name = ('long_file_name_' * 20)[:total - folder_length - 5] + '.txt'
     data = numbered_lines(100, 'a line of the file with the long path')
     path = write_file(os.path.join(folder, name), data)
-    # winepath cuts long paths: below the work folder each slash becomes a backslash.
-    below = os.path.relpath(path, options.work).replace('/', '\\')
-    full = windows_path(options.work) + '\\' + below
-    shown = full[:title_units].rsplit('\\', 1)[1]
+    # winepath cuts long paths: below the work folder each slash becomes the separator.
+    below = os.path.relpath(path, options.work).replace('/', program.separator)
+    full = program.path(session, options.work) + program.separator + below
+    shown = full[:title_units].rsplit(program.separator, 1)[1]
     expect(len(full) == total and len(shown) == shown_length,
-           f'the Windows path has {len(full)} units and the title name "{shown}"')
-    log(f'the Windows path has {total} units; the title shows "{shown}"')
+           f'the path has {len(full)} units and the title name "{shown}"')
+    log(f'the path has {total} units; the title shows "{shown}"')
     short = os.path.join(options.work, 'short')
     os.makedirs(short, exist_ok=True)
-    write_file(os.path.join(short, shown), data)
-    return [path], short, shown
+    return [path], write_file(os.path.join(short, shown), data)
 
 
+# Each row: its homes, and what it drops: the files, and a file that the snapshot tool shows
+# as the window must show the first of them.
 DROPS = {
-    'one_file': drop_one_file,
-    'three_files': drop_three_files,
-    'long_path': drop_long_path,
+    'one_file': (BOTH, drop_one_file),
+    'three_files': (BOTH, drop_three_files),
+    'long_path': (BOTH, drop_long_path),
 }
 
 
@@ -416,29 +451,35 @@ def case_drop(options, kind):
     """Files dropped on the window: the first is loaded and shown, and the window comes to the
     front, over another X client's window that covered it and had the keyboard focus, and takes
     the keys."""
-    with Session(options.work, options.template) as session:
-        paths, folder, shown_name = DROPS[kind](options, session.windows_path)
+    program = options.program
+    with program.session(options.work) as session:
+        paths, shown = table_row(DROPS, kind, program)(session, options)
         log(f'dropping {len(paths)} files, the first {paths[0]}')
-        expected = snapshot(options.snapshot, os.path.join(options.work, 'drop.png'),
-                            events=[f'drop:{shown_name}'], cwd=folder)
-        expected_end = snapshot(options.snapshot, os.path.join(options.work, 'drop-end.png'),
-                                events=[f'drop:{shown_name}', 'key-down:End', 'key-up:End'],
-                                cwd=folder)
+        events, cwd = drop_events(options, [shown])
+        expected = render(options, 'drop', events=events, cwd=cwd)
+        expected_end = render(options, 'drop-end', events=events + ['key-down:End', 'key-up:End'],
+                              cwd=cwd)
         start = startup_picture(options)
         expect(expected != start and expected_end != expected,
                'the snapshots of the drop show no file')
 
-        session.start_wine(options.exe)
-        window = session.find_window()
-        session.expect_picture(window, start, 'start')
+        program.start(session)
+        window = session.expect_picture(session.find_window(), start, 'start')
         x, y, _, _ = session.geometry(window)
         cover = session.cover(x + 200, y + 100, 200, 150)
         session.move_pointer(0, 0)
         expect(session.screenshot(x, y) != start, 'the window shows over the covering window')
         expect(session.focused_window() == cover, 'the covering window has no keyboard focus')
 
+        if program.activated_by_window_manager:
+            session.watch_activation()
         session.drop_files(window, x + 300, y + 250, paths)
         session.expect_picture(window, expected, 'drop', timeout=5)
+        if program.activated_by_window_manager:
+            asked = wait_until(lambda: window in session.answer_activation(), 5)
+            expect(asked, f'after the drop the viewer did not ask the window manager to make '
+                          f'its window {window} active (_NET_ACTIVE_WINDOW)')
+            log('the viewer asked for its window to be made active, and was given the focus')
         focused = session.focused_window()
         expect(focused == window, f'after the drop window {focused} has the keyboard focus, '
                                   f'not the viewer\'s {window}')
@@ -475,20 +516,8 @@ def case_resources(options):
     log(f'version block: 1.0.0.0, {version["strings"]}')
 
 
-def viewer_pid(session):
-    """The process of the Wine prefix that runs the viewer's executable."""
-    for pid in session.prefix_processes():
-        try:
-            with open(f'/proc/{pid}/cmdline', 'rb') as cmdline:
-                if b'marbelquintorvex.exe' in cmdline.read().lower():
-                    return pid
-        except OSError:
-            pass
-    raise Failure('no process runs marbelquintorvex.exe')
-
-
-def others_cpu_seconds(pids):
-    """CPU time of the processes that are still there, for the record."""
+def total_cpu_seconds(pids):
+    """CPU time of the processes that are still there."""
     total = 0.0
     for pid in pids:
         try:
@@ -499,24 +528,26 @@ def others_cpu_seconds(pids):
 
 
 def case_too_big(options):
-    """A file one byte over the limit: the "Load Error" box, an idle process while it is open,
-    and after Return the picture of a start-up without a file."""
+    """A file one byte over the limit (sparse): the "Load Error" box, an idle viewer while it
+    is open, and after Return the picture of a start-up without a file."""
     path = os.path.join(options.work, 'too_big.txt')
     with open(path, 'wb') as out:
         out.truncate(MAX_FILE_SIZE + 1)
     expected = startup_picture(options)
-    with Session(options.work, options.template) as session:
-        viewer = session.start_wine(options.exe, session.windows_path(path))
+    program = options.program
+    with program.session(options.work) as session:
+        viewer = program.start(session, program.path(session, path))
         box = session.find_window('Load Error')
-        pid = viewer_pid(session)
-        others = [p for p in session.prefix_processes() if p != pid]
-        before = time.monotonic(), cpu_seconds(pid), others_cpu_seconds(others)
+        # The viewer's processes (the native program shows the box from a child process),
+        # and the others of the session, Wine's, for the record.
+        own, others = program.viewer_processes(session, viewer)
+        before = time.monotonic(), total_cpu_seconds(own), total_cpu_seconds(others)
         time.sleep(1)
-        after = time.monotonic(), cpu_seconds(pid), others_cpu_seconds(others)
+        after = time.monotonic(), total_cpu_seconds(own), total_cpu_seconds(others)
         elapsed = after[0] - before[0]
         share = (after[1] - before[1]) / elapsed
-        log(f'while the box is open the viewer uses {share:.1%} of a core, the other Wine '
-            f'processes of its prefix {(after[2] - before[2]) / elapsed:.1%}')
+        log(f'while the box is open the viewer (processes {own}) uses {share:.1%} of a core, '
+            f'the other processes of its session {(after[2] - before[2]) / elapsed:.1%}')
         expect(share < 0.10, f'the viewer uses {share:.1%} of a core while the box is open')
 
         pressed = time.monotonic()
@@ -524,8 +555,7 @@ def case_too_big(options):
         closed = wait_until(lambda: not session.visible_windows('Load Error'), 5)
         expect(closed, 'the "Load Error" box is still open 5 s after Return')
         log(f'the box closed {time.monotonic() - pressed:.2f} s after Return')
-        window = session.find_window()
-        session.expect_picture(window, expected, 'after_load_error')
+        session.expect_picture(session.find_window(), expected, 'after_load_error')
         expect(viewer.poll() is None, 'the viewer ended by itself')
     os.remove(path)
 
@@ -547,17 +577,18 @@ def hostile_file(name, data, keys=()):
         events, pictures = [], []
         for key in keys:
             events += [f'key-down:{key}', f'key-up:{key}']
-            pictures.append((key, file_snapshot(options, name, events, label=f'after-{key}')))
-        start = file_snapshot(options, name)
+            pictures.append((key, file_snapshot(options, path, events, label=f'after-{key}')))
+        start = file_snapshot(options, path)
         expect(start != startup_picture(options), f'the snapshot of {name} shows no file')
-        return [session.windows_path(path)], start, pictures
+        return [options.program.path(session, path)], start, pictures
     return prepare
 
 
 def hostile_name(name):
-    """A row: a file whose name has characters outside Latin-1. The snapshot of the file by
-    that name must equal the snapshot of the same bytes in a file named as the title must
-    show it, and the window shows that picture."""
+    """A row: a file whose name has characters outside Latin-1, or bytes that are not UTF-8
+    (each a lone unit above U+00FF to the native program). The snapshot of the file by that
+    name must equal the snapshot of the same bytes in a file named as the title must show it,
+    and the window shows that picture."""
     data = numbered_lines(40, 'a line of a file with a name outside Latin-1')
 
     def prepare(session, options):
@@ -565,16 +596,15 @@ def hostile_name(name):
         plain = os.path.join(options.work, 'plain')
         os.makedirs(plain, exist_ok=True)
         shown = title_name(name)
-        write_file(os.path.join(plain, shown), data)
-        expected = snapshot(options.snapshot, os.path.join(options.work, 'plain.png'), [shown],
-                            cwd=plain)
-        named = file_snapshot(options, name, label='named')
+        expected = file_snapshot(options, write_file(os.path.join(plain, shown), data),
+                                 label='plain')
+        named = file_snapshot(options, path, label='named')
         if named != expected:
             write_png(os.path.join(options.work, 'named.png'), named)
-        expect(named == expected, f'the snapshot tool does not title "{name}" as "{shown}" '
+        expect(named == expected, f'the snapshot tool does not title {name!r} as "{shown}" '
                                   '(see named.png and plain.png)')
-        log(f'the title must show "{shown}" for "{name}"')
-        return [session.windows_path(path)], expected, []
+        log(f'the title must show "{shown}" for {name!r}')
+        return [options.program.path(session, path)], expected, []
     return prepare
 
 
@@ -582,16 +612,23 @@ def hostile_device(make_argument):
     """A row: a name on the command line that opens something other than a file on disk. The
     window shows the picture of a start-up without a file, with no error box."""
     def prepare(session, options):
-        return [make_argument(session, options.work)], startup_picture(options), []
+        return [make_argument(session, options)], startup_picture(options), []
     return prepare
 
 
-def fifo_argument(session, work):
-    path = os.path.join(work, 'fifo')
+def fifo_argument(session, options):
+    path = os.path.join(options.work, 'fifo')
     if os.path.lexists(path):
         os.remove(path)
     os.mkfifo(path)
-    return session.windows_path(path)
+    return options.program.path(session, path)
+
+
+def directory_argument(session, options):
+    path = os.path.join(options.work, 'a folder.txt')
+    os.makedirs(path, exist_ok=True)
+    write_file(os.path.join(path, 'inside.txt'), b'not to be shown\n')
+    return options.program.path(session, path)
 
 
 # sysfs files report a size of a page and read as a few bytes: the size and the read disagree
@@ -616,37 +653,43 @@ def short_read_file(session, options):
                       f'{", ".join(SHORT_READ_FILES)}')
     name = os.path.basename(path)
     log(f'{path}: size {os.stat(path).st_size} bytes, reads as {len(data)}')
-    write_file(os.path.join(options.work, name), data)
-    expected = file_snapshot(options, name)
+    expected = file_snapshot(options, write_file(os.path.join(options.work, name), data))
     expect(expected != startup_picture(options), f'the snapshot of {name} shows no file')
-    return [session.windows_path(path)], expected, []
+    return [options.program.path(session, path)], expected, []
 
 
-# Each row: how to make the command-line argument, and the pictures that the window must show.
+# Each row: its homes, how to make the command-line argument, and the pictures that the window
+# must show. A name that is not UTF-8 exists only on Linux; NUL only on Windows.
 HOSTILE_INPUTS = {
-    'cr_1mib': hostile_file('cr.txt', b'\r' * MIB, keys=['End']),
-    'tab_1mib': hostile_file('tab.txt', b'\t' * MIB, keys=['End']),
-    'name_greek': hostile_name('Ελληνικά_café.txt'),
-    'name_cjk': hostile_name('漢字かな交じり文.txt'),
-    'name_emoji': hostile_name('notes \U0001F4DD 2026.txt'),
-    'dev_zero': hostile_device(lambda session, work: 'Z:\\dev\\zero'),
-    'nul': hostile_device(lambda session, work: 'NUL'),
-    'fifo': hostile_device(fifo_argument),
-    'short_read': short_read_file,
+    'cr_1mib': (BOTH, hostile_file('cr.txt', b'\r' * MIB, keys=['End'])),
+    'tab_1mib': (BOTH, hostile_file('tab.txt', b'\t' * MIB, keys=['End'])),
+    'name_greek': (BOTH, hostile_name('Ελληνικά_café.txt')),
+    'name_cjk': (BOTH, hostile_name('漢字かな交じり文.txt')),
+    'name_emoji': (BOTH, hostile_name('notes \U0001F4DD 2026.txt')),
+    # A byte that is never UTF-8, a lead byte without its continuation, a sequence cut short
+    # and an overlong '/', which must not end the folder part of the title.
+    'name_not_utf8': (NATIVE, hostile_name(os.fsdecode(b'not \xff utf-8 \xc3( \xe2\x82 '
+                                                       b'\xc0\xaf.txt'))),
+    # Z:\dev\zero under Wine.
+    'dev_zero': (BOTH, hostile_device(
+        lambda session, options: options.program.path(session, '/dev/zero'))),
+    'nul': (WINDOWS, hostile_device(lambda session, options: 'NUL')),
+    'fifo': (BOTH, hostile_device(fifo_argument)),
+    'directory': (BOTH, hostile_device(directory_argument)),
+    'short_read': (BOTH, short_read_file),
 }
 
 
 def case_hostile(options, row):
     """A hostile input on the command line: the window shows its picture at once, takes the
     keys, and Escape ends the viewer with exit code 0."""
-    if row not in HOSTILE_INPUTS:
-        raise Failure(f'no hostile input "{row}"; the rows are {", ".join(HOSTILE_INPUTS)}')
-    with Session(options.work, options.template) as session:
-        arguments, expected, after_keys = HOSTILE_INPUTS[row](session, options)
+    program = options.program
+    with program.session(options.work) as session:
+        arguments, expected, after_keys = table_row(HOSTILE_INPUTS, row, program)(session,
+                                                                                  options)
         log(f'{row}: arguments {arguments}')
-        viewer = session.start_wine(options.exe, *arguments)
-        window = session.find_window()
-        session.expect_picture(window, expected, row)
+        viewer = program.start(session, *arguments)
+        window = session.expect_picture(session.find_window(), expected, row)
         expect(not session.visible_windows('Load Error'), 'the viewer shows the "Load Error" box')
         for key, picture in after_keys:
             session.press_keys(window, key)
@@ -849,11 +892,10 @@ def case_storm(options, seed):
     shows the first page, wherever the window now is, and Escape ends the viewer with exit
     code 0."""
     seed = int(seed)
-    name = 'storm.txt'
-    with Session(options.work, options.template, *STORM_SCREEN) as session:
-        viewer, window, _, _ = start_viewer(session, options, name,
-                                            numbered_lines(300, 'a line of the storm file'))
-        expected = file_snapshot(options, name, ['key-down:Home', 'key-up:Home'], label='home')
+    with options.program.session(options.work, *STORM_SCREEN) as session:
+        viewer, window, _, _, path = start_viewer(session, options, 'storm.txt',
+                                                  numbered_lines(300, 'a line of the storm file'))
+        expected = file_snapshot(options, path, ['key-down:Home', 'key-up:Home'], label='home')
         storm = Storm(session, window, seed)
         counts = {}
         record = os.path.join(options.work, f'storm-{seed}.txt')
@@ -871,11 +913,13 @@ def case_storm(options, seed):
         log(f'seed {seed}: {STORM_EVENTS} events in {time.monotonic() - started:.1f} s, '
             f'{", ".join(f"{n} {k}" for k, n in sorted(counts.items()))}; what was sent is in '
             f'{record}')
-        # An arrow key in Wine's window-move loop warps the pointer, and the warp drops the
-        # pointer grab that the press gave the window: a release outside the window is then
-        # lost, and the loop goes on moving the window with the pointer until Return ends it.
-        session.press_keys(window, 'Return')
-        window = session.find_window()
+        if options.program.home == 'windows':
+            # An arrow key in Wine's window-move loop warps the pointer, and the warp drops the
+            # pointer grab that the press gave the window: a release outside the window is
+            # then lost, and the loop goes on moving the window with the pointer until Return
+            # ends it. The native program's move ends with the release, wherever it is.
+            session.press_keys(window, 'Return')
+            window = session.find_window()
         log(f'the window is at {session.geometry(window)[:2]}')
         drag_back(session, window)
         x, y, _, _ = session.geometry(window)
@@ -904,20 +948,21 @@ def case_drop_soak(options):
     seen many times over."""
     folder = os.path.join(options.work, 'files')
     os.makedirs(folder, exist_ok=True)
-    names = ['first.txt', 'second.txt']
-    write_file(os.path.join(folder, names[0]), numbered_lines(6000, 'a line of the first file'))
-    write_file(os.path.join(folder, names[1]), numbered_lines(4000, 'a line of the second file'))
-    paths = [os.path.join(folder, name) for name in names]
-    events = [f'drop:{names[0]}', f'drop:{names[1]}', f'drop:{names[0]}']
+    paths = [write_file(os.path.join(folder, 'first.txt'),
+                        numbered_lines(6000, 'a line of the first file')),
+             write_file(os.path.join(folder, 'second.txt'),
+                        numbered_lines(4000, 'a line of the second file'))]
+    events, cwd = drop_events(options, [paths[0], paths[1], paths[0]])
     pictures = snapshots(options.snapshot, options.work, [],
-                         [events[:1], events[:2], events[:3]], cwd=folder)
+                         [events[:1], events[:2], events[:3]], cwd=cwd,
+                         flags=options.program.snapshot_flags)
     start = startup_picture(options)
     expect(len({start, *pictures[:2]}) == 3, 'the snapshots of the two drops show no two files')
-    with Session(options.work, options.template) as session:
-        session.start_wine(options.exe)
-        window = session.find_window()
-        session.expect_picture(window, start, 'start')
-        pid = viewer_pid(session)
+    program = options.program
+    with program.session(options.work) as session:
+        viewer = program.start(session)
+        window = session.expect_picture(session.find_window(), start, 'start')
+        pid = program.viewer_processes(session, viewer)[0][0]
         x, y, _, _ = session.geometry(window)
         started = time.monotonic()
         for number in range(1, SOAK_DROPS + 2):
@@ -941,54 +986,67 @@ def case_drop_soak(options):
 
 
 def case_program(options, program):
-    """Runs a test program that drives the viewer inside its own process; it reports its
-    checks and ends with exit code 0 when they all hold."""
-    with Session(options.work, options.template) as session:
+    """Runs a Windows test program that drives the viewer inside its own process; it reports
+    its checks and ends with exit code 0 when they all hold."""
+    with options.program.session(options.work) as session:
         code, output = session.run_wine(program)
         log(output.rstrip())
         expect(code == 0, f'{os.path.basename(program)} ended with exit code {code}')
 
 
+# Each case and the homes it is for. The template prefix, the executable's resources and the
+# programs that run inside the viewer's own process exist only for the Windows executable.
 CASES = {
-    'prefix': case_prefix,
-    'placement': case_placement,
-    'startup': case_startup,
-    'text_file': case_text_file,
-    'close': case_close,
-    'resources': case_resources,
-    'keys': case_keys,
-    'wheel': case_wheel,
-    'close_gadget_outside': case_close_gadget_outside,
-    'arrow_gadgets_held': case_arrow_gadgets_held,
-    'knob_drag': case_knob_drag,
-    'window_move': case_window_move,
-    'drop': case_drop,
-    'too_big': case_too_big,
-    'hostile': case_hostile,
-    'storm': case_storm,
-    'drop_soak': case_drop_soak,
-    'program': case_program,
+    'prefix': (WINDOWS, case_prefix),
+    'placement': (BOTH, case_placement),
+    'startup': (BOTH, case_startup),
+    'text_file': (BOTH, case_text_file),
+    'close': (BOTH, case_close),
+    'resources': (WINDOWS, case_resources),
+    'keys': (BOTH, case_keys),
+    'wheel': (BOTH, case_wheel),
+    'close_gadget_outside': (BOTH, case_close_gadget_outside),
+    'arrow_gadgets_held': (BOTH, case_arrow_gadgets_held),
+    'knob_drag': (BOTH, case_knob_drag),
+    'window_move': (BOTH, case_window_move),
+    'drop': (BOTH, case_drop),
+    'too_big': (BOTH, case_too_big),
+    'hostile': (BOTH, case_hostile),
+    'storm': (BOTH, case_storm),
+    'drop_soak': (BOTH, case_drop_soak),
+    'program': (WINDOWS, case_program),
 }
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument('--exe', help='the viewer executable')
+    program = parser.add_mutually_exclusive_group()
+    program.add_argument('--exe', help='the Windows executable, run under Wine')
+    program.add_argument('--native', help='the native program')
     parser.add_argument('--snapshot', help='the native snapshot tool')
-    parser.add_argument('--template', required=True, help='the template Wine prefix')
+    parser.add_argument('--template', help='the template Wine prefix (for --exe)')
     parser.add_argument('--work', required=True, help="the case's own work folder")
-    parser.add_argument('--send-close', help='the send_close test program')
+    parser.add_argument('--send-close', help='the send_close test program (for --exe)')
     parser.add_argument('case', choices=sorted(CASES))
     parser.add_argument('parameters', nargs='*')
     options = parser.parse_args()
-    for name in ('exe', 'snapshot', 'template', 'work', 'send_close'):
+    for name in ('exe', 'native', 'snapshot', 'template', 'work', 'send_close'):
         if getattr(options, name):
             setattr(options, name, os.path.abspath(getattr(options, name)))
+    if options.native is None and not options.template:
+        parser.error('the Windows executable needs --template')
     os.makedirs(options.work, exist_ok=True)
     started = time.monotonic()
     try:
-        CASES[options.case](options, *options.parameters)
+        if options.native is not None:
+            options.program = NativeProgram(options.native)
+        else:
+            options.program = WindowsProgram(options.exe, options.template, options.send_close)
+        case = table_row(CASES, options.case, options.program)
+        log(f'{" ".join([options.case, *options.parameters])}: the {options.program.home} '
+            'program')
+        case(options, *options.parameters)
     except (Failure, OSError, subprocess.SubprocessError) as failure:
         log(f'FAILED: {failure}')
         return 1

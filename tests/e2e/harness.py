@@ -1,14 +1,17 @@
-"""Runs the Windows executable under Wine inside a private X server and looks at it.
+"""Runs the viewer inside a private X server and looks at it: the Windows executable under
+Wine, or the native program on SDL2's X11 backend.
 
-A Session owns one Xvfb server on a free display, one Wine prefix of its own (a copy of the
-build's template prefix) and every process started through it; closing the session ends them
-all by process id. Screenshots are raw RGB bytes, 3 per pixel, top row first, the same form
-that the snapshot tool's PNGs are read into, so that pictures compare byte for byte.
+A Session owns one Xvfb server on a free display, for the Windows executable one Wine prefix of
+its own (a copy of the build's template prefix), and every process started through it; closing
+the session ends them all by process id. A program (WindowsProgram, NativeProgram) knows how
+its home starts the viewer, names files and shows titles. Screenshots are raw RGB bytes, 3 per
+pixel, top row first, the same form that the snapshot tool's PNGs are read into, so that
+pictures compare byte for byte.
 """
 
 import fcntl
+import operator
 import os
-import re
 import select
 import shutil
 import signal
@@ -29,6 +32,11 @@ WINE_SETTINGS = {
     'LC_ALL': 'C.UTF-8',
 }
 
+# The native program on the X server of the session, whatever the desktop it is started from.
+SDL_SETTINGS = {
+    'SDL_VIDEODRIVER': 'x11',
+}
+
 # The XDND drag source that drops files on a window.
 XDND_DROP = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'xdnd_drop.py')
 
@@ -36,13 +44,16 @@ XDND_DROP = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'xdnd_drop.
 # pointer already is waits for a move that never comes.
 X_CLIENT_TIMEOUT = 30
 
-# ImageMagick's own tools, by full path: another "convert" may come first on PATH.
-IMPORT = '/usr/bin/import'
+# ImageMagick's own converter, by full path: another "convert" may come first on PATH.
 CONVERT = '/usr/bin/convert'
 
 
 class Failure(Exception):
     """A check of a test case did not hold."""
+
+
+class WindowGone(Failure):
+    """A window looked at is no longer there."""
 
 
 def log(message):
@@ -66,6 +77,37 @@ def wine_environment(prefix, display=None):
     if display is not None:
         env['DISPLAY'] = display
     return env
+
+
+def native_environment(display=None):
+    env = dict(os.environ, **SDL_SETTINGS)
+    for name in ('DISPLAY', 'WAYLAND_DISPLAY', 'WINEPREFIX'):
+        env.pop(name, None)
+    if display is not None:
+        env['DISPLAY'] = display
+    return env
+
+
+def process_tree(pid):
+    """A process and all its descendants, children before their parents."""
+    children = {}
+    for entry in os.listdir('/proc'):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f'/proc/{entry}/stat') as stat:
+                parent = int(stat.read().rsplit(')', 1)[1].split()[1])
+        except (OSError, ValueError, IndexError):
+            continue
+        children.setdefault(parent, []).append(int(entry))
+    order = []
+
+    def visit(number):
+        for child in children.get(number, []):
+            visit(child)
+        order.append(number)
+    visit(pid)
+    return order
 
 
 def ensure_template_prefix(template):
@@ -126,6 +168,14 @@ def write_png(path, pixels, width=WINDOW_WIDTH, height=WINDOW_HEIGHT):
                    input=pixels, check=True)
 
 
+def crop(pixels, left, top, width, height, full_width=WINDOW_WIDTH):
+    """A part of a picture of raw RGB that is full_width pixels wide."""
+    if (left, top, width) == (0, 0, full_width):
+        return pixels[:width * height * 3]
+    rows = (pixels[((top + row) * full_width + left) * 3:][:width * 3] for row in range(height))
+    return b''.join(rows)
+
+
 def differing_pixels(a, b, width=WINDOW_WIDTH):
     """The number of pixels that differ and the box around them (left, top, right, bottom)."""
     count = 0
@@ -140,19 +190,19 @@ def differing_pixels(a, b, width=WINDOW_WIDTH):
     return count, (left, top, right, bottom)
 
 
-def snapshot(tool, output, arguments=(), events=(), cwd=None):
+def snapshot(tool, output, arguments=(), events=(), cwd=None, flags=()):
     """The snapshot tool's picture of a start-up with these command-line arguments and input
-    events, as raw RGB."""
+    events, as raw RGB; flags are the tool's own options (--native)."""
     if not tool or not os.access(tool, os.X_OK):
         raise Failure(f'no snapshot tool at "{tool}": build the native preset first')
-    command = [tool, output]
+    command = [tool, output, *flags]
     for argument in arguments:
         command += ['--arg', argument]
     subprocess.run(command + list(events), check=True, cwd=cwd, stdout=subprocess.DEVNULL)
     return read_png(output)
 
 
-def snapshots(tool, folder, arguments, event_lists, cwd=None):
+def snapshots(tool, folder, arguments, event_lists, cwd=None, flags=()):
     """The snapshot tool's pictures for several lists of events, as raw RGB, one for each list:
     the tool runs once per list, all at the same time, and one conversion reads them all."""
     if not tool or not os.access(tool, os.X_OK):
@@ -160,7 +210,7 @@ def snapshots(tool, folder, arguments, event_lists, cwd=None):
     paths, runs = [], []
     for number, events in enumerate(event_lists):
         path = os.path.join(folder, f'candidate-{number}.png')
-        command = [tool, path]
+        command = [tool, path, *flags]
         for argument in arguments:
             command += ['--arg', argument]
         paths.append(path)
@@ -199,20 +249,23 @@ def cpu_seconds(pid):
 
 
 class Session:
-    """One X server, one Wine prefix and the processes started in them."""
+    """One X server, the processes started in it and, for the Windows executable, one Wine
+    prefix. A session made without a template prefix has no Wine: it runs native programs."""
 
-    def __init__(self, work, template, width=800, height=600):
+    def __init__(self, work, template=None, width=800, height=600):
         self.work = work
-        self.prefix = os.path.join(work, 'prefix')
+        self.prefix = os.path.join(work, 'prefix') if template else None
         self.screen = (width, height)
         self.processes = []
         self.xvfb = None
         self.display = None
         self.x_client = None
+        self.found_by_name = {}  # window id: the name it was found by
         os.makedirs(work, exist_ok=True)
-        ensure_template_prefix(template)
-        self.end_prefix_processes()  # left over from an interrupted run of this case
-        copy_prefix(template, self.prefix)
+        if self.prefix:
+            ensure_template_prefix(template)
+            self.end_prefix_processes()  # left over from an interrupted run of this case
+            copy_prefix(template, self.prefix)
 
     def __enter__(self):
         try:
@@ -251,10 +304,14 @@ class Session:
         log(f'Xvfb on display {self.display}, screen {width} x {height}')
 
     def env(self):
-        return wine_environment(self.prefix, self.display)
+        if self.prefix:
+            return wine_environment(self.prefix, self.display)
+        return native_environment(self.display)
 
     def start_wine(self, exe, *arguments):
         """Starts a Windows program; the process is the program itself once Wine has loaded."""
+        if not self.prefix:
+            raise Failure('this session has no Wine prefix')
         process = subprocess.Popen(['wine', exe, *arguments], env=self.env(),
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.processes.append(process)
@@ -262,11 +319,21 @@ class Session:
 
     def run_wine(self, exe, *arguments, timeout=60):
         """Runs a Windows program to its end; its exit code and output."""
+        if not self.prefix:
+            raise Failure('this session has no Wine prefix')
         process = subprocess.Popen(['wine', exe, *arguments], env=self.env(),
                                    stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
         self.processes.append(process)
         output, _ = process.communicate(timeout=timeout)
         return process.returncode, output.decode(errors='replace')
+
+    def start_native(self, program, *arguments):
+        """Starts a native program on the session's X server; what it writes to stderr goes to
+        the test's log."""
+        process = subprocess.Popen([program, *arguments], env=self.env(),
+                                   stdout=subprocess.DEVNULL)
+        self.processes.append(process)
+        return process
 
     def windows_path(self, path):
         result = subprocess.run(['winepath', '-w', os.path.abspath(path)], env=self.env(),
@@ -274,7 +341,7 @@ class Session:
         return result.stdout.decode().strip()
 
     def x(self, *command, check=True):
-        """Runs an X client (xdotool, xwininfo) on this session's display; its output."""
+        """Runs an X client (xdotool) on this session's display; its output."""
         try:
             result = subprocess.run(command, env=self.env(), stdout=subprocess.PIPE,
                                     stderr=subprocess.DEVNULL, timeout=X_CLIENT_TIMEOUT)
@@ -284,59 +351,151 @@ class Session:
             raise Failure(f'{" ".join(command)} failed with exit code {result.returncode}')
         return result.stdout.decode()
 
+    def x_display(self):
+        """The session's own connection to its X server, opened once."""
+        from Xlib import display
+        if self.x_client is None:
+            self.x_client = display.Display(self.display)
+        return self.x_client
+
+    def window_title(self, window):
+        """The window's name: _NET_WM_NAME in UTF-8, else WM_NAME; None when it has none."""
+        connection = self.x_display()
+        value = window.get_full_property(connection.intern_atom('_NET_WM_NAME'),
+                                         connection.intern_atom('UTF8_STRING'))
+        if value is not None:
+            text = value.value
+            return text.decode('utf-8', 'replace') if isinstance(text, bytes) else text
+        name = window.get_wm_name()
+        return name.decode('latin-1') if isinstance(name, bytes) else name
+
     def visible_windows(self, name):
-        """Ids of the mapped windows with exactly this name."""
-        output = self.x('xdotool', 'search', '--onlyvisible', '--name', f'^{re.escape(name)}$',
-                        check=False)
-        return [int(line) for line in output.split()]
+        """Ids of the mapped windows with exactly this name, at any depth below the root.
+        (xdotool search misses a name set only as UTF8_STRING, as SDL's message box sets
+        it.)"""
+        from Xlib import X, error
+        found = []
+
+        def visit(window):
+            try:
+                children = window.query_tree().children
+            except error.XError:
+                return  # gone meanwhile
+            for child in children:
+                try:
+                    if (child.get_attributes().map_state == X.IsViewable and
+                            self.window_title(child) == name):
+                        found.append(child.id)
+                except error.XError:
+                    continue
+                visit(child)
+        visit(self.x_display().screen().root)
+        return found
 
     def find_window(self, name=WINDOW_NAME, timeout=30):
         found = wait_until(lambda: self.visible_windows(name), timeout)
         if not found:
             raise Failure(f'no window named "{name}" within {timeout} s')
+        self.found_by_name[found[0]] = name
         return found[0]
+
+    def window_exists(self, window):
+        from Xlib import error
+        try:
+            self.x_display().create_resource_object('window', window).get_geometry()
+            return True
+        except error.XError:
+            return False
+
+    def live_window(self, window):
+        """The window, or when it is gone the shown window of the name it was found by. SDL
+        makes the native program's window anew at its first paint when it draws through
+        OpenGL, so the window found first may be replaced before it shows anything."""
+        if window in self.found_by_name and not self.window_exists(window):
+            name = self.found_by_name[window]
+            replacement = self.find_window(name, timeout=10)
+            log(f'window {window} "{name}" is gone; window {replacement} of that name is shown')
+            return replacement
+        return window
 
     def geometry(self, window):
         """Position on the screen and size of a window: x, y, width, height."""
-        info = self.x('xwininfo', '-id', str(window))
-        values = {}
-        for key in ('Absolute upper-left X', 'Absolute upper-left Y', 'Width', 'Height'):
-            match = re.search(rf'^\s*{key}:\s*(-?\d+)', info, re.MULTILINE)
-            if not match:
-                raise Failure(f'xwininfo gave no "{key}" for window {window}')
-            values[key] = int(match.group(1))
-        return (values['Absolute upper-left X'], values['Absolute upper-left Y'],
-                values['Width'], values['Height'])
+        from Xlib import error
+        connection = self.x_display()
+        resource = connection.create_resource_object('window', window)
+        try:
+            size = resource.get_geometry()
+            origin = connection.screen().root.translate_coords(resource, 0, 0)
+        except error.XError:
+            raise WindowGone(f'window {window} is gone')
+        return (origin.x - size.border_width, origin.y - size.border_width, size.width,
+                size.height)
 
     def screenshot(self, x, y, width=WINDOW_WIDTH, height=WINDOW_HEIGHT):
-        pixels = subprocess.run(
-            [IMPORT, '-window', 'root', '-crop', f'{width}x{height}+{x}+{y}', '-depth', '8',
-             'rgb:-'], env=self.env(), check=True, stdout=subprocess.PIPE,
-            stderr=subprocess.DEVNULL).stdout
-        if len(pixels) != width * height * 3:
-            raise Failure(f'the screenshot has {len(pixels)} bytes, not {width} x {height} '
-                          'pixels: is the window inside the screen?')
-        return pixels
+        """The pixels of this part of the screen as raw RGB."""
+        from Xlib import X
+        if x < 0 or y < 0 or x + width > self.screen[0] or y + height > self.screen[1]:
+            raise Failure(f'{width} x {height} at ({x}, {y}) is not inside the '
+                          f'{self.screen[0]} x {self.screen[1]} screen')
+        image = self.x_display().screen().root.get_image(x, y, width, height, X.ZPixmap,
+                                                          0xFFFFFFFF)
+        data = image.data
+        if image.depth != 24 or len(data) != width * height * 4:
+            raise Failure(f'the screen gives {len(data)} bytes at depth {image.depth} for '
+                          f'{width} x {height} pixels, not 4 bytes a pixel at depth 24')
+        # Blue, green, red and an unused byte to red, green and blue.
+        pixels = bytearray(width * height * 3)
+        pixels[0::3] = data[2::4]
+        pixels[1::3] = data[1::4]
+        pixels[2::3] = data[0::4]
+        return bytes(pixels)
+
+    def on_screen_part(self, x, y, width=WINDOW_WIDTH, height=WINDOW_HEIGHT):
+        """The part of a window at x, y that is on the screen, in window positions: left, top,
+        width, height; None when none of it is."""
+        left, top = max(0, -x), max(0, -y)
+        right = min(width, self.screen[0] - x)
+        bottom = min(height, self.screen[1] - y)
+        if left >= right or top >= bottom:
+            return None
+        return left, top, right - left, bottom - top
 
     def expect_picture(self, window, expected, label, timeout=15, interval=0.1):
-        """Waits until the window shows exactly the expected pixels. On a mismatch the last
-        screenshot and the expected picture are saved as PNGs in the work folder."""
-        x, y, width, height = self.geometry(window)
-        if (width, height) != (WINDOW_WIDTH, WINDOW_HEIGHT):
-            raise Failure(f'the window is {width} x {height}, not {WINDOW_WIDTH} x '
-                          f'{WINDOW_HEIGHT}')
-        if wait_until(lambda: self.screenshot(x, y) == expected, timeout, interval):
+        """Waits until the window shows exactly the expected pixels, on the part of it that is
+        on the screen; returns the window (see live_window). On a mismatch the last screenshot
+        and the expected picture are saved as PNGs in the work folder."""
+        part = None
+
+        def shown_and_wanted():
+            nonlocal window, part
+            try:
+                x, y, width, height = self.geometry(window)
+            except WindowGone:
+                window = self.live_window(window)
+                x, y, width, height = self.geometry(window)
+            if (width, height) != (WINDOW_WIDTH, WINDOW_HEIGHT):
+                raise Failure(f'the window is {width} x {height}, not {WINDOW_WIDTH} x '
+                              f'{WINDOW_HEIGHT}')
+            part = self.on_screen_part(x, y)
+            if part is None:
+                raise Failure(f'the window at ({x}, {y}) is wholly off the screen')
+            left, top, shown_width, shown_height = part
+            return (self.screenshot(x + left, y + top, shown_width, shown_height),
+                    crop(expected, left, top, shown_width, shown_height))
+
+        if wait_until(lambda: operator.eq(*shown_and_wanted()), timeout, interval):
             log(f'{label}: the window shows the expected picture')
-            return
-        shown = self.screenshot(x, y)
-        count, box = differing_pixels(shown, expected)
+            return window
+        shown, wanted = shown_and_wanted()
+        left, top, shown_width, shown_height = part
+        count, box = differing_pixels(shown, wanted, shown_width)
         shown_path = os.path.join(self.work, f'{label}-shown.png')
         expected_path = os.path.join(self.work, f'{label}-expected.png')
-        write_png(shown_path, shown)
-        write_png(expected_path, expected)
-        raise Failure(f'{label}: {count} pixels differ, within columns {box[0]}..{box[2]} and '
-                      f'rows {box[1]}..{box[3]}\n  shown:    {shown_path}\n'
-                      f'  expected: {expected_path}')
+        write_png(shown_path, shown, shown_width, shown_height)
+        write_png(expected_path, wanted, shown_width, shown_height)
+        raise Failure(f'{label}: {count} pixels differ, within columns {box[0] + left}..'
+                      f'{box[2] + left} and rows {box[1] + top}..{box[3] + top}\n'
+                      f'  shown:    {shown_path}\n  expected: {expected_path}')
 
     def steady_screenshot(self, x, y, pause=0.3, timeout=10):
         """A screenshot once two taken pause seconds apart are equal, or None when the picture
@@ -362,18 +521,57 @@ class Session:
     def cover(self, x, y, width, height):
         """Maps a white window of another X client over this part of the screen, on top of the
         others and with the keyboard focus. It stays until the session ends."""
-        from Xlib import X, display
-        if self.x_client is None:
-            self.x_client = display.Display(self.display)
-        screen = self.x_client.screen()
+        from Xlib import X
+        connection = self.x_display()
+        screen = connection.screen()
         window = screen.root.create_window(x, y, width, height, 0, X.CopyFromParent,
                                            background_pixel=screen.white_pixel,
                                            override_redirect=True)
         window.map()
         window.raise_window()
         window.set_input_focus(X.RevertToPointerRoot, X.CurrentTime)
-        self.x_client.sync()
+        connection.sync()
         return window.id
+
+    def ask_to_close(self, window):
+        """Asks the window to close as a window manager does: a WM_DELETE_WINDOW message,
+        which the window must have listed in its WM_PROTOCOLS."""
+        from Xlib import X, protocol
+        connection = self.x_display()
+        resource = connection.create_resource_object('window', window)
+        delete = connection.intern_atom('WM_DELETE_WINDOW')
+        listed = resource.get_wm_protocols() or []
+        if delete not in listed:
+            raise Failure(f'window {window} does not take WM_DELETE_WINDOW (its WM_PROTOCOLS: '
+                          f'{[connection.get_atom_name(a) for a in listed]})')
+        message = protocol.event.ClientMessage(
+            window=resource, client_type=connection.intern_atom('WM_PROTOCOLS'),
+            data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+        resource.send_event(message, event_mask=0)
+        connection.flush()
+
+    def watch_activation(self):
+        """From now on hears the requests of programs to make a window active
+        (_NET_ACTIVE_WINDOW, sent to the root window for the window manager)."""
+        from Xlib import X
+        self.x_display().screen().root.change_attributes(event_mask=X.SubstructureNotifyMask)
+        self.x_display().sync()
+
+    def answer_activation(self):
+        """Answers the activation requests heard since the last call as a window manager does,
+        by giving the window the keyboard focus; the ids of the windows asked for. Xvfb has no
+        window manager, and without one a native program cannot take the focus itself."""
+        from Xlib import X
+        connection = self.x_display()
+        wanted = connection.intern_atom('_NET_ACTIVE_WINDOW')
+        asked = []
+        while connection.pending_events():
+            event = connection.next_event()
+            if event.type == X.ClientMessage and event.client_type == wanted:
+                asked.append(event.window.id)
+                event.window.set_input_focus(X.RevertToPointerRoot, X.CurrentTime)
+        connection.sync()
+        return asked
 
     def drop_files(self, window, x, y, paths):
         """Drags files from another X client and drops them on the window at the screen
@@ -394,6 +592,8 @@ class Session:
     def prefix_processes(self):
         """Process ids of everything running in this session's Wine prefix, its server
         included: Wine passes the environment on to every process it starts."""
+        if not self.prefix:
+            return []
         marker = f'WINEPREFIX={self.prefix}'.encode()
         found = []
         for entry in os.listdir('/proc'):
@@ -411,6 +611,8 @@ class Session:
         """Ends the Wine server of this session's prefix and every process still running in
         the prefix, and waits until they are gone: a server left running would be found by
         the next prefix that gets the same inode number."""
+        if not self.prefix:
+            return
         if os.path.isdir(self.prefix):
             subprocess.run(['wineserver', '-k'], env=self.env(), stdout=subprocess.DEVNULL,
                            stderr=subprocess.DEVNULL)
@@ -428,13 +630,18 @@ class Session:
 
     def close(self):
         """Ends everything this session started: the Wine server of its prefix with all its
-        processes, then each remaining process by id, then the X server."""
+        processes, then each remaining process by id with the processes it started (the
+        native program shows its message box from a child process), then the X server."""
         try:
             self.end_prefix_processes()
         finally:
             for process in self.processes:
                 if process.poll() is None:
-                    process.kill()
+                    for pid in process_tree(process.pid):
+                        try:
+                            os.kill(pid, signal.SIGKILL)
+                        except ProcessLookupError:
+                            pass
                 process.wait()
             self.processes = []
             if self.x_client is not None:
@@ -449,4 +656,99 @@ class Session:
                     self.xvfb.kill()
                     self.xvfb.wait()
                 self.xvfb = None
-            shutil.rmtree(self.prefix, ignore_errors=True)
+            if self.prefix:
+                shutil.rmtree(self.prefix, ignore_errors=True)
+
+
+class WindowsProgram:
+    """The Windows executable under Wine, each session with a prefix of its own."""
+
+    home = 'windows'
+    separator = '\\'
+    # The snapshot tool's own title rule is the executable's: the name after the last '\'.
+    snapshot_flags = ()
+    # Wine gives the window the focus itself when the viewer brings it to the front.
+    activated_by_window_manager = False
+
+    def __init__(self, exe, template, send_close=None):
+        self.exe = exe
+        self.template = template
+        self.send_close = send_close
+
+    def session(self, work, width=800, height=600):
+        return Session(work, self.template, width, height)
+
+    def start(self, session, *arguments):
+        return session.start_wine(self.exe, *arguments)
+
+    def path(self, session, path):
+        """A file's path as the program takes it on its command line and in a drop."""
+        return session.windows_path(path)
+
+    @staticmethod
+    def reference(path):
+        """How the snapshot tool is given the file at path so that its title shows what the
+        program's title shows: its argument and the folder to run in. The tool cannot open
+        the Windows path; the bare name in the file's folder gives the same base name."""
+        return os.path.basename(path), os.path.dirname(os.path.abspath(path))
+
+    def viewer_processes(self, session, process):
+        """The processes that are the viewer, and the other processes of its session."""
+        for pid in session.prefix_processes():
+            try:
+                with open(f'/proc/{pid}/cmdline', 'rb') as cmdline:
+                    if b'marbelquintorvex.exe' in cmdline.read().lower():
+                        return [pid], [p for p in session.prefix_processes() if p != pid]
+            except OSError:
+                pass
+        raise Failure('no process runs marbelquintorvex.exe')
+
+    def ask_to_close(self, session, window):
+        """The system's close request: WM_CLOSE posted by another Windows program."""
+        if not self.send_close:
+            raise Failure('no send_close program: give --send-close')
+        code, output = session.run_wine(self.send_close)
+        if code != 0:
+            raise Failure(f'send_close failed with exit code {code}: {output.strip()}')
+
+
+class NativeProgram:
+    """The native program on SDL2, run directly on the session's X server."""
+
+    home = 'native'
+    separator = '/'
+    # The title's folder part ends at '/'.
+    snapshot_flags = ('--native',)
+    # Brought to the front, the window asks the window manager for the focus; SDL2 on X11
+    # sets no focus itself.
+    activated_by_window_manager = True
+
+    def __init__(self, program):
+        if not program or not os.access(program, os.X_OK):
+            raise Failure(f'no native program at "{program}": build the native preset first')
+        self.program = program
+
+    def session(self, work, width=800, height=600):
+        return Session(work, None, width, height)
+
+    def start(self, session, *arguments):
+        return session.start_native(self.program, *arguments)
+
+    @staticmethod
+    def path(session, path):
+        return os.path.abspath(path)
+
+    @staticmethod
+    def reference(path):
+        """The snapshot tool opens the very path the program is given."""
+        return os.path.abspath(path), None
+
+    @staticmethod
+    def viewer_processes(session, process):
+        """The viewer and the processes it started; nothing else runs in its session."""
+        return process_tree(process.pid), []
+
+    @staticmethod
+    def ask_to_close(session, window):
+        """The window manager's close request."""
+        session.ask_to_close(window)
