@@ -37,7 +37,9 @@ not run on that file again.
 
 --exe runs another executable (for example an older build, for figures before a change). The
 native program (a Linux build of the same viewer) is run without Wine with --native PATH; its
-floor is `wc -l` of the same file. That part is written but has not had a native program to run.
+floor is `wc -l` of the same file, and its target is at most 2 times that. The first round of
+each program and file also reports the share of a processor that the viewer takes while it shows
+the file, untouched, over 3 s.
 """
 
 import argparse
@@ -62,7 +64,8 @@ GIB = 1024 * MIB
 SCREEN = (800, 600)
 # The title bar: canvas rows 0..10, each shown twice.
 TITLE_ROWS = 22
-LOAD_TARGET = 1.25
+LOAD_TARGET = 1.25         # the executable against its floor program
+NATIVE_LOAD_TARGET = 2.0   # the native program against wc -l
 MEMORY_TARGET = 1.3
 KEEP_AVAILABLE = 2 * GIB
 CHUNK = 16 * MIB
@@ -232,6 +235,7 @@ class WineProgram:
 
     def __init__(self, session, exe, floor):
         self.label = 'wine:' + os.path.basename(exe)
+        self.load_target = LOAD_TARGET
         self.session = session
         self.exe = exe
         self.floor = floor
@@ -263,6 +267,7 @@ class NativeProgram:
 
     def __init__(self, session, path):
         self.label = 'native:' + os.path.basename(path)
+        self.load_target = NATIVE_LOAD_TARGET
         self.session = session
         self.exe = path
 
@@ -281,7 +286,21 @@ class Run:
     def __init__(self):
         self.shown = None  # seconds from the start to the first picture with the file
         self.peak = None   # VmHWM once shown, bytes
+        self.idle = None   # share of a processor used while the file is shown, untouched
         self.failure = None
+
+
+IDLE_SECONDS = 3
+
+
+def cpu_seconds_of(pid):
+    """User and system time of a process so far, in seconds; None when it is gone."""
+    try:
+        with open(f'/proc/{pid}/stat') as stat:
+            fields = stat.read().rsplit(')', 1)[1].split()
+    except OSError:
+        return None
+    return (int(fields[11]) + int(fields[12])) / os.sysconf('SC_CLK_TCK')
 
 
 class Bench:
@@ -352,6 +371,11 @@ class Bench:
             result.peak = memory['VmHWM']
             if check:
                 self.check_window(program, item)
+                before = cpu_seconds_of(process.pid)
+                time.sleep(IDLE_SECONDS)
+                after = cpu_seconds_of(process.pid)
+                if before is not None and after is not None:
+                    result.idle = (after - before) / IDLE_SECONDS
             return result
         finally:
             self.end(process)
@@ -453,7 +477,7 @@ def report(program, files, viewer, floor, failures, notes):
           f'first picture {base_shown * 1000:.0f} ms, floor {base_floor * 1000:.0f} ms, '
           f'peak {base_peak / MIB:.1f} MiB')
     print(f'{"file":<12} {"size_MiB":>8} {"load_ms":>9} {"floor_ms":>9} {"ratio":>6} '
-          f'{"(<=" + str(LOAD_TARGET) + ")":>8} {"extra_MiB":>10} {"ratio":>6} '
+          f'{"(<=" + str(program.load_target) + ")":>8} {"extra_MiB":>10} {"ratio":>6} '
           f'{"(<=" + str(MEMORY_TARGET) + ")":>8}')
     for item in files[1:]:
         floor_cost = median(floor[item.label]) - base_floor
@@ -467,9 +491,14 @@ def report(program, files, viewer, floor, failures, notes):
         load_ratio = load / floor_cost if floor_cost > 0 else float('inf')
         memory_ratio = extra / item.size
         print(f'{item.label:<12} {size} {load * 1000:9.1f} {floor_cost * 1000:9.1f} '
-              f'{load_ratio:6.2f} {"met" if load_ratio <= LOAD_TARGET else "not met":>8} '
+              f'{load_ratio:6.2f} {"met" if load_ratio <= program.load_target else "not met":>8} '
               f'{extra / MIB:10.1f} {memory_ratio:6.2f} '
               f'{"met" if memory_ratio <= MEMORY_TARGET else "not met":>8}')
+    for item in files:
+        idle = [run.idle for run in viewer[item.label] if run.idle is not None]
+        if idle:
+            print(f'idle: {item.label}: {100 * idle[0]:.1f} % of a processor over '
+                  f'{IDLE_SECONDS} s with the file shown')
     for note in notes:
         print(f'check: {note}')
     print('rounds (first picture ms / floor ms / peak MiB):')
