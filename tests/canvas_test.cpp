@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "document/document.h"
 #include "render/canvas.h"
+#include "render/font.h"
+#include "render/frame.h"
+#include "render/text_view.h"
+#include "tests/support/document_text.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/pictures.h"
 
 namespace {
 
@@ -30,11 +36,25 @@ const uint32_t UNTOUCHED = 0x12345678;
 
 } // namespace
 
-TEST(Canvas, ScreenBufferIsBlackBeforeTheFirstCopy) {
+// Drawing writes the canvas alone: the window shows nothing of it before a copy.
+TEST(Canvas, DrawingLeavesTheScreenBufferAsItWas) {
     fake::reset();
+    ASSERT_TRUE(fake::set_document_text(fake::text_of_lines(100)));
+    expand_font();
+    draw_static_frame();
+    draw_arrow_glyphs();
+    for (bool pressed : {false, true}) {
+        draw_close_gadget(pressed);
+        draw_up_gadget(pressed);
+        draw_down_gadget(pressed);
+        draw_scroller(pressed);
+    }
+    draw_text_view();
+    draw_title_bar();
     for (uint32_t word : screen_buffer.pixels) {
         ASSERT_EQ(word, 0u);
     }
+    fake::reset();
 }
 
 TEST(Canvas, EachCopyWritesItsRectangleTwiceAndNothingElse) {

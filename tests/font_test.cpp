@@ -1,11 +1,15 @@
+// The built-in font: the rules its 256 glyphs obey, and the packed table checked against the
+// kept picture of every glyph.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "render/canvas.h"
 #include "render/font.h"
 #include "tests/support/pictures.h"
+#include "tests/support/window_pictures.h"
 
 namespace {
 
@@ -109,31 +113,19 @@ std::vector<int> chars(const char *text) {
     return glyphs;
 }
 
-struct TellingGlyph {
-    int glyph;
-    uint8_t rows[8];
-};
-
-const TellingGlyph TELLING_GLYPHS[] = {
-    {0x41, {0x3C, 0x66, 0x66, 0x7E, 0x66, 0x66, 0x66, 0x00}}, // A
-    {0x46, {0x7E, 0x06, 0x06, 0x1E, 0x06, 0x06, 0x06, 0x00}}, // F
-    {0x67, {0x00, 0x00, 0x7C, 0x66, 0x66, 0x7C, 0x60, 0x3C}}, // g
-    {0x2F, {0xC0, 0x60, 0x30, 0x18, 0x0C, 0x06, 0x03, 0x00}}, // slash
-    {0xA0, {0x00, 0x00, 0x00, 0x00, 0x00, 0x63, 0x7F, 0x00}}, // the no-break space mark
-};
-
-// The glyphs allowed to reach down into row 7, and each of them does.
+// Row 7 lies below the baseline: the glyphs that reach down into it, and each of them does.
 const std::vector<int> DESCENDERS = {
-    ',',  ';', '_', 'g', 'j', 'p', 'q', 'y',
-    0x87, // capital C with cedilla
-    0xC7, // small c with cedilla
-    0x9F, // small sharp s
-    0xAE, // registered sign
-    0xB5, // micro sign
-    0xD8, // small o with stroke
-    0xDD, // small y with acute
-    0xDE, // small thorn
-    0xDF, // small y with diaeresis
+    ',',  ';', '_',           // the tails of the comma and the semicolon, the underscore
+    'g',  'j', 'p', 'q', 'y', // the small letters with a descender
+    0x87,                     // capital C with cedilla: the cedilla hangs below
+    0xC7,                     // small c with cedilla: likewise
+    0x9F,                     // small sharp s: its stem goes down like a long s
+    0xAE,                     // registered sign: the ring around the R needs all eight rows
+    0xB5,                     // micro sign: the Greek mu, with a descender
+    0xD8,                     // small o with stroke: the stroke runs through the o from below
+    0xDD,                     // small y with acute: a y
+    0xDE,                     // small thorn: its stem descends
+    0xDF,                     // small y with diaeresis: a y
 };
 
 // The glyphs that reach column 7, the gap between neighbouring cells; every other glyph leaves it
@@ -209,11 +201,27 @@ const Family ACCENTS[] = {
 
 } // namespace
 
-TEST(FontGlyphs, TellingGlyphsMatchByteForByte) {
-    for (const TellingGlyph &t : TELLING_GLYPHS) {
+// tests/pictures/every-byte.png, looked at when it was kept, shows every glyph as the viewer
+// draws it, sixteen to a line with a space after each: bit k of row r of glyph g in the packed
+// table is its ink at column k of row r there. TAB, LF and CR are never drawn; their glyphs are
+// blank like the other control codes' (checked below).
+TEST(FontGlyphs, PackedTableIsWhatThePictureOfEveryByteShows) {
+    const fake::Picture shown = fake::kept_picture("every-byte");
+    ASSERT_FALSE(shown.empty());
+    for (int g = 0; g < 256; ++g) {
+        if (g == '\t' || g == '\n' || g == '\r') {
+            continue;
+        }
+        const int x = 4 + 8 * 2 * (g % 16); // the text view's cell of the glyph
+        const int y = 11 + 8 * (g / 16);
         for (int r = 0; r < 8; ++r) {
-            EXPECT_EQ(glyph_row(t.glyph, r), t.rows[r])
-                << "glyph " << hex(t.glyph) << " row " << r << picture(t.glyph);
+            uint8_t row = 0;
+            for (int k = 0; k < 8; ++k) {
+                const uint32_t color = shown[static_cast<size_t>(2 * (y + r)) * 663 + x + k];
+                row = static_cast<uint8_t>(row | (color == COLOR_BLACK ? 1u << k : 0u));
+            }
+            EXPECT_EQ(int{glyph_row(g, r)}, int{row})
+                << "glyph " << hex(g) << " row " << r << picture(g);
         }
     }
 }

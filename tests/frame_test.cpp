@@ -1,6 +1,12 @@
+// The window decoration: the frame, the close and arrow gadgets in their raised and sunken
+// looks, the arrows and the scroller with its knob. What they look like is kept in the pictures
+// of tests/pictures/ (window_pictures_test.cpp compares the window with them); here are the
+// rules that the drawing obeys wherever the knob is and whatever was drawn before.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "document/document.h"
@@ -8,6 +14,7 @@
 #include "render/frame.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/pictures.h"
+#include "tests/support/window_pictures.h"
 
 using fake::canvas_picture;
 using fake::Picture;
@@ -25,36 +32,8 @@ void fill_with_sentinels() {
     }
 }
 
-bool in(int v, int lo, int hi) {
-    return v >= lo && v <= hi;
-}
-
-// The frame as a picture: the result table, the separator and the square outline.
-uint32_t frame_color(int x, int y) {
-    if (y == 0 || x == 0) {
-        return COLOR_WHITE;
-    }
-    if (y == 252 || x == 662) {
-        return COLOR_BLACK;
-    }
-    if (y <= 9) {
-        if (x == 18) {
-            return COLOR_WHITE;
-        }
-        const bool square_side = (x == 7 || x == 11) && in(y, 3, 7);
-        const bool square_top_bottom = in(x, 8, 10) && (y == 3 || y == 7);
-        return square_side || square_top_bottom ? COLOR_BLACK : COLOR_BLUE;
-    }
-    if (y == 10 || x == 3) {
-        return COLOR_BLACK;
-    }
-    if (x <= 2 || x >= 646) {
-        return COLOR_BLUE;
-    }
-    if (x == 645 || y == 251) {
-        return COLOR_WHITE;
-    }
-    return COLOR_GREY;
+bool is_one_of_the_four_colours(uint32_t word) {
+    return word == COLOR_GREY || word == COLOR_BLACK || word == COLOR_WHITE || word == COLOR_BLUE;
 }
 
 // The start-up picture of the decoration, in the start-up order.
@@ -66,79 +45,37 @@ void draw_startup_decoration() {
     draw_close_gadget(false);
 }
 
+// A gadget, and the copy that shows it after it is drawn alone.
 struct Gadget {
     const char *name;
     void (*draw)(bool pressed);
-    int left, right, top, bottom;
-    // The colour that the look gives pixel (x, y), or 0xFFFFFFFF where the look writes nothing.
-    uint32_t (*look)(int x, int y, bool pressed);
+    void (*present)();
 };
-
-constexpr uint32_t NOT_WRITTEN = 0xFFFFFFFFu;
-
-// Arrow gadgets over x 645..662, rows t..b.
-template <int t, int b> uint32_t arrow_gadget_look(int x, int y, bool pressed) {
-    const bool outline = y == t || y == b || x == 645 || x == 662;
-    if (!in(x, 645, 662) || !in(y, t, b) || !outline) {
-        return NOT_WRITTEN;
-    }
-    if (!pressed) {
-        if (y == t) {
-            return x <= 661 ? COLOR_WHITE : COLOR_BLACK;
-        }
-        if (y == b) {
-            if (x == 645) {
-                return COLOR_WHITE;
-            }
-            return COLOR_BLACK;
-        }
-        return x == 645 ? COLOR_WHITE : COLOR_BLACK;
-    }
-    if (y == t) {
-        return COLOR_BLACK;
-    }
-    if (y == b) {
-        return COLOR_WHITE;
-    }
-    return x == 645 ? COLOR_BLACK : COLOR_WHITE;
-}
-
-uint32_t close_gadget_look(int x, int y, bool pressed) {
-    if (in(x, 8, 10) && in(y, 4, 6)) {
-        return pressed ? COLOR_GREY : COLOR_WHITE;
-    }
-    const bool outline = y == 0 || y == 10 || x == 0 || x == 17;
-    if (!in(x, 0, 17) || !in(y, 0, 10) || !outline) {
-        return NOT_WRITTEN;
-    }
-    if (!pressed) {
-        if (y == 0) {
-            return COLOR_WHITE;
-        }
-        if (x == 0) {
-            return COLOR_WHITE; // rows 1..10
-        }
-        return COLOR_BLACK; // row 10 at x 1..17, column 17 at rows 1..9
-    }
-    if (y == 0) {
-        return COLOR_BLACK;
-    }
-    if (y == 10) {
-        return COLOR_WHITE;
-    }
-    return x == 0 ? COLOR_BLACK : COLOR_WHITE;
-}
 
 const Gadget GADGETS[] = {
-    {"close", draw_close_gadget, 0, 17, 0, 10, close_gadget_look},
-    {"up", draw_up_gadget, 645, 662, 231, 241, arrow_gadget_look<231, 241>},
-    {"down", draw_down_gadget, 645, 662, 242, 252, arrow_gadget_look<242, 252>},
+    {"close", draw_close_gadget, present_close_gadget},
+    {"up", draw_up_gadget, present_arrow_gadgets},
+    {"down", draw_down_gadget, present_arrow_gadgets},
 };
 
-// The up arrow as drawn: '#' is ink.
-const char *const UP_ARROW_PICTURE[5] = {
-    "....##....", "...####...", "..######..", ".###..###.", "##......##",
-};
+// Checks that every canvas pixel that differs from `before` is one that present() copies to the
+// screen, into both of its rows.
+::testing::AssertionResult changes_only_what(void (*present)(), const Picture &before) {
+    constexpr uint32_t UNTOUCHED = 0x12345678;
+    fake::fill_screen(UNTOUCHED);
+    present();
+    for (int y = 0; y < CANVAS_HEIGHT; ++y) {
+        for (int x = 0; x < CANVAS_WIDTH; ++x) {
+            const bool copied = screen_buffer.pixels[2 * y * 663 + x] != UNTOUCHED &&
+                                screen_buffer.pixels[(2 * y + 1) * 663 + x] != UNTOUCHED;
+            if (pixel(x, y) != before[y * 663 + x] && !copied) {
+                return ::testing::AssertionFailure()
+                       << "x " << x << " y " << y << " is drawn but not copied to the screen";
+            }
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
 
 class Frame : public ::testing::Test {
   protected:
@@ -152,36 +89,41 @@ class Frame : public ::testing::Test {
 
 } // namespace
 
-TEST_F(Frame, StaticFrameWritesTheWholeCanvas) {
+TEST_F(Frame, StaticFrameFillsTheWholeCanvasInTheFourColours) {
     fill_with_sentinels();
     draw_static_frame();
     for (int y = 0; y < CANVAS_HEIGHT; ++y) {
         for (int x = 0; x < CANVAS_WIDTH; ++x) {
-            ASSERT_EQ(pixel(x, y), frame_color(x, y)) << "x " << x << " y " << y;
+            ASSERT_TRUE(is_one_of_the_four_colours(pixel(x, y)))
+                << "x " << x << " y " << y << ": " << std::hex << pixel(x, y);
         }
     }
 }
 
-TEST_F(Frame, EachGadgetLookWritesExactlyItsOutline) {
+// The static frame alone, before any gadget, the title or the scroller is drawn over it, kept
+// as tests/pictures/static-frame.png: also the parts that the start-up draws over at once.
+TEST_F(Frame, StaticFrameAloneIsTheKeptPicture) {
+    draw_static_frame();
+    present_full();
+    EXPECT_TRUE(fake::screen_is_kept_picture("static-frame"));
+}
+
+// A press redraws only its gadget and copies only the gadget's rectangle to the screen: a pixel
+// drawn outside it would not show until the next full copy.
+TEST_F(Frame, EachGadgetDrawsOnlyWhatItsCopyShows) {
     for (const Gadget &gadget : GADGETS) {
         for (bool pressed : {false, true}) {
             SCOPED_TRACE(std::string(gadget.name) + (pressed ? " pressed" : " normal"));
             fill_with_sentinels();
             const Picture before = canvas_picture();
             gadget.draw(pressed);
-            int written = 0;
-            for (int y = 0; y < CANVAS_HEIGHT; ++y) {
-                for (int x = 0; x < CANVAS_WIDTH; ++x) {
-                    const uint32_t want = gadget.look(x, y, pressed);
-                    if (want == NOT_WRITTEN) {
-                        ASSERT_EQ(pixel(x, y), before[y * 663 + x]) << "x " << x << " y " << y;
-                    } else {
-                        ASSERT_EQ(pixel(x, y), want) << "x " << x << " y " << y;
-                        ++written;
-                    }
+            EXPECT_FALSE(fake::same_canvas(canvas_picture(), before));
+            EXPECT_TRUE(changes_only_what(gadget.present, before));
+            for (int i = 0; i < CANVAS_WIDTH * CANVAS_HEIGHT; ++i) {
+                if (canvas.pixels[i] != before[i]) {
+                    ASSERT_TRUE(is_one_of_the_four_colours(canvas.pixels[i])) << "word " << i;
                 }
             }
-            EXPECT_EQ(written, gadget.draw == draw_close_gadget ? 54 + 9 : 54);
         }
     }
 }
@@ -192,114 +134,88 @@ TEST_F(Frame, PressedThenNormalRestoresTheStartupPicture) {
     for (const Gadget &gadget : GADGETS) {
         SCOPED_TRACE(gadget.name);
         gadget.draw(true);
-        EXPECT_NE(canvas_picture(), startup);
+        EXPECT_FALSE(fake::same_canvas(canvas_picture(), startup));
         gadget.draw(false);
-        ASSERT_EQ(canvas_picture(), startup);
+        ASSERT_TRUE(fake::same_canvas(canvas_picture(), startup));
     }
 }
 
-TEST_F(Frame, StartupPictureOfTheGadgets) {
-    draw_startup_decoration();
-    for (int y = 0; y < CANVAS_HEIGHT; ++y) {
-        for (int x = 0; x < CANVAS_WIDTH; ++x) {
-            uint32_t want = frame_color(x, y);
-            for (const Gadget &gadget : GADGETS) {
-                if (gadget.look(x, y, false) != NOT_WRITTEN) {
-                    want = gadget.look(x, y, false);
-                }
-            }
-            if (in(x, 649, 658) && (in(y, 234, 238) || in(y, 245, 249))) {
-                const int r = y <= 238 ? y - 234 : 4 - (y - 245);
-                if (UP_ARROW_PICTURE[r][x - 649] == '#') {
-                    want = COLOR_BLACK;
-                }
-            }
-            ASSERT_EQ(pixel(x, y), want) << "x " << x << " y " << y;
-        }
-    }
-}
-
-TEST_F(Frame, PressedCloseGadgetOnTheFrameEdges) {
-    draw_startup_decoration();
-    draw_close_gadget(true);
-    for (int x = 0; x <= 17; ++x) {
-        EXPECT_EQ(pixel(x, 0), COLOR_BLACK) << "x " << x;
-        EXPECT_EQ(pixel(x, 10), COLOR_WHITE) << "x " << x;
-    }
-    for (int y = 1; y <= 9; ++y) {
-        EXPECT_EQ(pixel(0, y), COLOR_BLACK) << "y " << y;
-    }
-    // Beyond the gadget the frame keeps its edges.
-    EXPECT_EQ(pixel(18, 0), COLOR_WHITE);
-    EXPECT_EQ(pixel(18, 10), COLOR_BLACK);
-    EXPECT_EQ(pixel(0, 11), COLOR_WHITE);
-    EXPECT_EQ(pixel(18, 5), COLOR_WHITE);
-}
-
-TEST_F(Frame, DownGadgetOnTheOuterBottomEdge) {
-    draw_startup_decoration();
-    EXPECT_EQ(pixel(645, 252), COLOR_WHITE);
-    for (int x = 646; x <= 662; ++x) {
-        EXPECT_EQ(pixel(x, 252), COLOR_BLACK) << "x " << x;
-    }
-    draw_down_gadget(true);
-    for (int x = 645; x <= 662; ++x) {
-        EXPECT_EQ(pixel(x, 252), COLOR_WHITE) << "x " << x;
-    }
-    EXPECT_EQ(pixel(644, 252), COLOR_BLACK);
-}
-
-TEST_F(Frame, ArrowGlyphTables) {
-    int up_ink = 0;
-    int down_ink = 0;
+TEST_F(Frame, DownArrowIsTheUpArrowUpsideDown) {
     for (int r = 0; r < 5; ++r) {
         for (int k = 0; k < 10; ++k) {
-            const uint8_t want = UP_ARROW_PICTURE[r][k] == '#' ? 1 : 0;
-            EXPECT_EQ(UP_ARROW_GLYPH[r * 10 + k], want) << "row " << r << " column " << k;
             EXPECT_EQ(DOWN_ARROW_GLYPH[r * 10 + k], UP_ARROW_GLYPH[(4 - r) * 10 + k])
                 << "row " << r << " column " << k;
-            up_ink += UP_ARROW_GLYPH[r * 10 + k];
-            down_ink += DOWN_ARROW_GLYPH[r * 10 + k];
         }
     }
-    EXPECT_EQ(up_ink, 22);
-    EXPECT_EQ(down_ink, 22);
 }
 
-TEST_F(Frame, ArrowGlyphsInkOnlyTheirCells) {
+// The arrow cells and the gadgets around them have the same middle: an arrow that is the same
+// from both sides points straight up or down.
+TEST_F(Frame, ArrowsAreTheSameSeenFromLeftAndRight) {
+    for (const uint8_t *arrow : {UP_ARROW_GLYPH, DOWN_ARROW_GLYPH}) {
+        for (int r = 0; r < 5; ++r) {
+            for (int k = 0; k < 5; ++k) {
+                EXPECT_EQ(arrow[r * 10 + k], arrow[r * 10 + 9 - k])
+                    << (arrow == UP_ARROW_GLYPH ? "up" : "down") << " row " << r << " column " << k;
+            }
+        }
+    }
+}
+
+// The arrows only ink: whatever lies under them stays where they have no ink, and all of it is
+// inside the arrow gadgets, so that the gadgets' copy shows them.
+TEST_F(Frame, ArrowGlyphsOnlyInkBlackInsideTheArrowGadgets) {
     fill_with_sentinels();
     const Picture before = canvas_picture();
     draw_arrow_glyphs();
-    for (int y = 0; y < CANVAS_HEIGHT; ++y) {
-        for (int x = 0; x < CANVAS_WIDTH; ++x) {
-            bool ink = false;
-            if (in(x, 649, 658) && in(y, 234, 238)) {
-                ink = UP_ARROW_PICTURE[y - 234][x - 649] == '#';
-            } else if (in(x, 649, 658) && in(y, 245, 249)) {
-                ink = UP_ARROW_PICTURE[4 - (y - 245)][x - 649] == '#';
-            }
-            ASSERT_EQ(pixel(x, y), ink ? COLOR_BLACK : before[y * 663 + x])
-                << "x " << x << " y " << y;
+    int inked = 0;
+    for (int i = 0; i < CANVAS_WIDTH * CANVAS_HEIGHT; ++i) {
+        if (canvas.pixels[i] != before[i]) {
+            ASSERT_EQ(canvas.pixels[i], COLOR_BLACK) << "x " << i % 663 << " y " << i / 663;
+            ++inked;
         }
     }
+    int ink_in_tables = 0;
+    for (int i = 0; i < 50; ++i) {
+        ink_in_tables += UP_ARROW_GLYPH[i] + DOWN_ARROW_GLYPH[i];
+    }
+    EXPECT_EQ(inked, ink_in_tables);
+    EXPECT_TRUE(changes_only_what(present_arrow_gadgets, before));
 }
 
 namespace {
 
-// The track with the knob at knob_top t, knob_height s, as the two looks describe it.
-uint32_t scroller_color(int x, int y, int t, int s, bool pressed) {
-    const int y0 = 12 + t;
-    const int y1 = y0 + s - 1;
-    if (y < y0 || y > y1) {
-        return (x + y) % 2 != 0 ? COLOR_BLUE : COLOR_BLACK;
-    }
-    if (y == y1 || x == 658) {
-        return COLOR_BLACK;
-    }
-    if (pressed || y == y0 || x == 649) {
-        return COLOR_WHITE;
-    }
-    return COLOR_BLUE;
+constexpr int TRACK_TOP = 12; // canvas row of track row 0
+
+// The ten pixels of the scroller at canvas row y, x 649..658.
+using ScrollerRow = std::array<uint32_t, 10>;
+
+ScrollerRow row_of(const Picture &screen, int y) {
+    ScrollerRow row;
+    std::memcpy(row.data(), &screen[static_cast<size_t>(2 * y) * 663 + 649], sizeof row);
+    return row;
+}
+
+bool canvas_row_is(int y, const ScrollerRow &row) {
+    return std::memcmp(&canvas.pixels[y * 663 + 649], row.data(), sizeof row) == 0;
+}
+
+// A knob as a kept picture shows it: its first row, a row inside, its last row.
+struct KnobRows {
+    ScrollerRow first, inner, last;
+};
+
+// The knob of a kept picture, found as knob_shown finds it on the screen, in the look expected.
+KnobRows knob_of(const Picture &screen, fake::Look look, int *top, int *height) {
+    std::copy(screen.begin(), screen.end(), screen_buffer.pixels);
+    const fake::KnobShown knob = fake::knob_shown();
+    EXPECT_EQ(knob.look, look);
+    EXPECT_GE(knob.height, 3); // so that it has a row inside
+    *top = knob.top;
+    *height = knob.height;
+    const int y0 = TRACK_TOP + knob.top;
+    const int y1 = y0 + knob.height - 1;
+    return {row_of(screen, y0), row_of(screen, y0 + 1), row_of(screen, y1)};
 }
 
 void set_knob(int top, int height) {
@@ -309,26 +225,60 @@ void set_knob(int top, int height) {
 
 } // namespace
 
-TEST_F(Frame, ScrollerWritesExactlyTheTrackForEveryKnob) {
+// The kept pictures show the knob raised at the top and at the bottom of the track and sunken
+// in its middle. Wherever the knob is and however tall, in either look, the scroller is the
+// track of those pictures with the knob's first row, its inside and its last row over it.
+TEST_F(Frame, EveryKnobIsTheKnobOfThePicturesMovedAndStretched) {
+    const Picture at_top = fake::kept_picture("hundred-lines");
+    const Picture at_bottom = fake::kept_picture("hundred-lines-end");
+    const Picture dragged = fake::kept_picture("hundred-lines-dragged");
+    ASSERT_FALSE(at_top.empty() || at_bottom.empty() || dragged.empty());
+    int top_a = 0, height_a = 0, top_b = 0, height_b = 0, top_d = 0, height_d = 0;
+    const KnobRows raised = knob_of(at_top, fake::Look::Normal, &top_a, &height_a);
+    const KnobRows raised_too = knob_of(at_bottom, fake::Look::Normal, &top_b, &height_b);
+    const KnobRows sunken = knob_of(dragged, fake::Look::Pressed, &top_d, &height_d);
+    ASSERT_FALSE(HasFailure());
+    ASSERT_EQ(raised.first, raised_too.first);
+    ASSERT_EQ(raised.inner, raised_too.inner);
+    ASSERT_EQ(raised.last, raised_too.last);
+    // The track row at each canvas row, from whichever picture has no knob there; where both
+    // have none, and where the dragged knob leaves it, they agree.
+    std::vector<ScrollerRow> track(TRACK_HEIGHT);
+    for (int t = 0; t < TRACK_HEIGHT; ++t) {
+        const int y = TRACK_TOP + t;
+        const bool under_a = t >= top_a && t < top_a + height_a;
+        const bool under_b = t >= top_b && t < top_b + height_b;
+        ASSERT_FALSE(under_a && under_b) << "track row " << t;
+        track[t] = row_of(under_a ? at_bottom : at_top, y);
+        if (!under_a && !under_b) {
+            ASSERT_EQ(row_of(at_bottom, y), track[t]) << "track row " << t;
+        }
+        if (t < top_d || t >= top_d + height_d) {
+            ASSERT_EQ(row_of(dragged, y), track[t]) << "track row " << t;
+        }
+    }
+
     fill_with_sentinels();
     const Picture before = canvas_picture();
     for (int t = 0; t < TRACK_HEIGHT; ++t) {
         for (int s = 1; t + s <= TRACK_HEIGHT; ++s) {
             for (bool pressed : {false, true}) {
-                for (int y = 12; y <= 229; ++y) {
-                    for (int x = 649; x <= 658; ++x) {
-                        pixel(x, y) = before[y * 663 + x];
-                    }
+                // Sentinels where the track is, so that a pixel left out shows.
+                for (int y = TRACK_TOP; y < TRACK_TOP + TRACK_HEIGHT; ++y) {
+                    std::memcpy(&pixel(649, y), &before[y * 663 + 649], 10 * sizeof(uint32_t));
                 }
                 set_knob(t, s);
                 draw_scroller(pressed);
-                for (int y = 12; y <= 229; ++y) {
-                    for (int x = 649; x <= 658; ++x) {
-                        if (pixel(x, y) != scroller_color(x, y, t, s, pressed)) {
-                            FAIL() << "top " << t << " height " << s
-                                   << (pressed ? " pressed" : " normal") << " x " << x << " y " << y
-                                   << ": " << std::hex << pixel(x, y);
-                        }
+                const KnobRows &knob = pressed ? sunken : raised;
+                for (int row = 0; row < TRACK_HEIGHT; ++row) {
+                    const ScrollerRow &want = row < t || row >= t + s ? track[row]
+                                              : row == t + s - 1      ? knob.last
+                                              : row == t              ? knob.first
+                                                                      : knob.inner;
+                    if (!canvas_row_is(TRACK_TOP + row, want)) {
+                        FAIL() << "knob top " << t << " height " << s
+                               << (pressed ? " pressed" : " normal") << ": track row " << row
+                               << " is not as the pictures show it";
                     }
                 }
             }
@@ -337,69 +287,9 @@ TEST_F(Frame, ScrollerWritesExactlyTheTrackForEveryKnob) {
     // A stray write outside the track would have stayed: no later call writes there.
     for (int y = 0; y < CANVAS_HEIGHT; ++y) {
         for (int x = 0; x < CANVAS_WIDTH; ++x) {
-            if (!in(x, 649, 658) || !in(y, 12, 229)) {
+            const bool track_pixel = x >= 649 && x <= 658 && y >= 12 && y <= 229;
+            if (!track_pixel) {
                 ASSERT_EQ(pixel(x, y), before[y * 663 + x]) << "x " << x << " y " << y;
-            }
-        }
-    }
-}
-
-namespace {
-
-// One knob row, x 649..658: W white, K black, b blue.
-uint32_t row_color(char c) {
-    return c == 'W' ? COLOR_WHITE : c == 'K' ? COLOR_BLACK : COLOR_BLUE;
-}
-
-struct KnobCase {
-    int top, height;
-    bool pressed;
-    const char *first_row;  // row y0
-    const char *inner_row;  // rows y0 + 1 .. y1 - 1
-    const char *bottom_row; // row y1
-};
-
-const KnobCase KNOB_CASES[] = {
-    {0, 218, false, "WWWWWWWWWK", "WbbbbbbbbK", "KKKKKKKKKK"},
-    {0, 218, true, "WWWWWWWWWK", "WWWWWWWWWK", "KKKKKKKKKK"},
-    {57, 40, false, "WWWWWWWWWK", "WbbbbbbbbK", "KKKKKKKKKK"},
-    {57, 40, true, "WWWWWWWWWK", "WWWWWWWWWK", "KKKKKKKKKK"},
-    {178, 40, false, "WWWWWWWWWK", "WbbbbbbbbK", "KKKKKKKKKK"},
-    {9, 2, false, "WWWWWWWWWK", nullptr, "KKKKKKKKKK"},
-    {9, 2, true, "WWWWWWWWWK", nullptr, "KKKKKKKKKK"},
-    {216, 2, true, "WWWWWWWWWK", nullptr, "KKKKKKKKKK"},
-    {100, 1, false, nullptr, nullptr, "KKKKKKKKKK"},
-    {100, 1, true, nullptr, nullptr, "KKKKKKKKKK"},
-    {0, 1, false, nullptr, nullptr, "KKKKKKKKKK"},
-    {217, 1, true, nullptr, nullptr, "KKKKKKKKKK"},
-};
-
-void expect_row(int y, const char *colors) {
-    for (int k = 0; k < 10; ++k) {
-        EXPECT_EQ(pixel(649 + k, y), row_color(colors[k])) << "x " << 649 + k << " y " << y;
-    }
-}
-
-} // namespace
-
-TEST_F(Frame, KnobLooks) {
-    for (const KnobCase &c : KNOB_CASES) {
-        SCOPED_TRACE("top " + std::to_string(c.top) + " height " + std::to_string(c.height) +
-                     (c.pressed ? " pressed" : " normal"));
-        set_knob(c.top, c.height);
-        draw_scroller(c.pressed);
-        const int y0 = 12 + c.top;
-        const int y1 = 11 + c.top + c.height;
-        if (c.first_row != nullptr) {
-            expect_row(y0, c.first_row);
-        }
-        for (int y = y0 + 1; y < y1; ++y) {
-            expect_row(y, c.inner_row);
-        }
-        expect_row(y1, c.bottom_row);
-        for (int y = 12; y <= 229; ++y) {
-            if (y < y0 || y > y1) {
-                expect_row(y, y % 2 == 0 ? "bKbKbKbKbK" : "KbKbKbKbKb");
             }
         }
     }
@@ -412,6 +302,6 @@ TEST_F(Frame, KnobOfTwoRowsOrOneLooksTheSameInBothLooks) {
         draw_scroller(false);
         const Picture normal = canvas_picture();
         draw_scroller(true);
-        EXPECT_EQ(canvas_picture(), normal);
+        EXPECT_TRUE(fake::same_canvas(canvas_picture(), normal));
     }
 }

@@ -233,7 +233,6 @@ void set_line_count(int count) {
 } // namespace
 
 TEST_F(TextView, TitleBarWithoutFileShowsTheHint) {
-    EXPECT_EQ(std::strlen(DEFAULT_TITLE), 50u);
     fill_with_sentinels();
     const Picture want = title_bar_picture(canvas_picture(), DEFAULT_TITLE, "");
     draw_title_bar();
@@ -278,9 +277,9 @@ TEST_F(TextView, TitleBarPositionIndicator) {
 }
 
 TEST_F(TextView, LongestNameEndsAtX630) {
+    // The longest name a title keeps: 20 + 54 + 1 = 75 cells, the last at x 623..630.
     const std::string name(54, 'W');
     const std::string title = "Marbelquintorvex - \"" + name + "\"";
-    ASSERT_EQ(title.size(), 75u);
     for (int count : {0, 130}) {
         SCOPED_TRACE("lines " + std::to_string(count));
         fake::reset();

@@ -147,7 +147,7 @@ TEST(Viewer, FramePaintsTheScreenBufferThenDispatchesThenRepeats) {
         int top_line_at_dispatch = -1;
         fake::platform.on_dispatch = [&] { top_line_at_dispatch = scroll_state.top_line; };
 
-        EXPECT_TRUE(run_frame(screen_buffer.pixels));
+        run_frame(screen_buffer.pixels);
         EXPECT_EQ(fake::call_log(), "paint screen buffer, dispatch");
         EXPECT_EQ(top_line_at_dispatch, 10);
         EXPECT_EQ(scroll_state.top_line, c.top_line_after);

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,11 @@ inline uint32_t shown(int x, int y) {
 }
 
 enum class Look { Normal, Pressed, Other };
+
+// For failure messages.
+inline std::ostream &operator<<(std::ostream &out, Look look) {
+    return out << (look == Look::Normal ? "normal" : look == Look::Pressed ? "pressed" : "other");
+}
 
 // The knob as the window shows it: column 649 is white from the knob's first row to the row
 // above its last; the track pattern there is never white. Inside, the pressed look is white

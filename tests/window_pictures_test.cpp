@@ -1,0 +1,39 @@
+// What the window shows, picture by picture: each kept picture in tests/pictures/ is the screen
+// after the start-up with a file (or none) and some input events. Open them to see the program;
+// window_pictures.cpp lists how each is made.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/fake_platform.h"
+#include "tests/support/window_pictures.h"
+
+namespace {
+
+class WindowPictures : public ::testing::TestWithParam<fake::Scene> {
+  protected:
+    void TearDown() override {
+        fake::reset();
+    }
+};
+
+std::string test_name(const ::testing::TestParamInfo<fake::Scene> &info) {
+    std::string name = info.param.name;
+    for (char &c : name) {
+        c = c == '-' ? '_' : c;
+    }
+    return name;
+}
+
+} // namespace
+
+TEST_P(WindowPictures, ScreenIsTheKeptPicture) {
+    const fake::Scene &scene = GetParam();
+    const snapshot::Outcome outcome = fake::show(scene);
+    ASSERT_TRUE(outcome.started);
+    ASSERT_TRUE(outcome.all_read) << outcome.unreadable;
+    ASSERT_FALSE(outcome.ended);
+    EXPECT_TRUE(fake::screen_is_kept_picture(scene.name)) << scene.shows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, WindowPictures, ::testing::ValuesIn(fake::scenes()), test_name);
