@@ -1,7 +1,7 @@
 // The seam between the portable viewer and the operating system: the few things the viewer asks
 // of it, as plain functions. Each program links one implementation: the Windows executable
-// shell/win32_platform.cpp, the native program shell/sdl_platform.cpp; tests and tools link a
-// fake that records every call.
+// shell/win32_platform.cpp, the native program shell/sdl_platform.cpp, and the snapshot tool,
+// tests, benchmarks and fuzz targets the headless shell/headless_platform.cpp.
 #pragma once
 
 #include <cstddef>

@@ -7,7 +7,7 @@
 #include "render/canvas.h"
 #include "shell/byte_paths.h"
 #include "shell/viewer.h"
-#include "tests/support/fake_platform.h"
+#include "shell/headless_platform.h"
 
 namespace snapshot {
 
@@ -95,16 +95,16 @@ bool run_event(const std::string &event) {
 } // namespace
 
 Outcome render_events(const Run &run) {
-    fake::reset();
+    headless::reset();
     if (run.native) {
-        fake::platform.path_separator = u'/';
+        headless::platform.path_separator = u'/';
     }
     for (const auto &[path, contents] : run.files) {
-        fake::add_file(widen(path), contents);
+        headless::add_file(widen(path), contents);
     }
-    fake::platform.arguments.push_back(u"marbelquintorvex.exe");
+    headless::platform.arguments.push_back(u"marbelquintorvex.exe");
     for (const std::string &argument : run.arguments) {
-        fake::platform.arguments.push_back(widen(argument));
+        headless::platform.arguments.push_back(widen(argument));
     }
     Outcome outcome;
     outcome.started = start_viewer();
@@ -119,7 +119,7 @@ Outcome render_events(const Run &run) {
                 break;
             }
         }
-    } catch (const fake::ProcessExit &) {
+    } catch (const headless::ProcessExit &) {
         outcome.ended = true;
     }
     return outcome;

@@ -1,5 +1,5 @@
 // The viewer run headless, as the snapshot tool and the unit tests run it: the start-up on the
-// fake platform with a command line, then a list of input events, each handed to the handler
+// headless platform with a command line, then a list of input events, each handed to the handler
 // that the window procedure would call for it. Afterwards the screen buffer holds what the
 // window would show next.
 #pragma once
@@ -33,7 +33,7 @@ struct Outcome {
     std::string unreadable; // which could not be read
 };
 
-// Puts every record of the viewer and the fake platform back to its start value, then runs the
+// Puts every record of the viewer and the headless platform back to its start value, then runs the
 // start-up and the events.
 Outcome render_events(const Run &run);
 

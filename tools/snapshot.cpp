@@ -1,4 +1,4 @@
-// Renders the viewer headless: runs the start-up on the fake platform, feeds it a list of input
+// Renders the viewer headless: runs the start-up on the headless platform, feeds it a list of input
 // events and writes the screen buffer, what the window would show next, as a PNG. The run
 // itself is render_events (tools/render_events.h), which the unit tests use as well.
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "tests/support/fake_platform.h"
+#include "shell/headless_platform.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -12,7 +12,7 @@
 #include "shell/byte_paths.h"
 #include "shell/platform.h"
 
-namespace fake {
+namespace headless {
 
 Platform platform;
 
@@ -63,9 +63,9 @@ std::string call_log() {
     return out;
 }
 
-} // namespace fake
+} // namespace headless
 
-using fake::platform;
+using headless::platform;
 
 void platform_raise_priority() {
     platform.calls.push_back("raise priority");
@@ -81,12 +81,12 @@ const char16_t *const *platform_command_line(int *count) {
     if (platform.arguments.empty()) {
         return nullptr;
     }
-    fake::argument_pointers.clear();
+    headless::argument_pointers.clear();
     for (const std::u16string &argument : platform.arguments) {
-        fake::argument_pointers.push_back(argument.c_str());
+        headless::argument_pointers.push_back(argument.c_str());
     }
     *count = static_cast<int>(platform.arguments.size());
-    return fake::argument_pointers.data();
+    return headless::argument_pointers.data();
 }
 
 void platform_paint_frame(const uint32_t *pixels) {
@@ -103,7 +103,7 @@ void platform_dispatch_messages() {
 void platform_sleep(int milliseconds) {
     platform.calls.push_back("sleep " + std::to_string(milliseconds));
     if (platform.sleeps_before_exit >= 0 && platform.sleeps_before_exit-- == 0) {
-        throw fake::ProcessExit{};
+        throw headless::ProcessExit{};
     }
 }
 
@@ -116,7 +116,7 @@ void platform_close_window() {
 
 void platform_exit_process() {
     platform.calls.push_back("exit");
-    throw fake::ProcessExit{};
+    throw headless::ProcessExit{};
 }
 
 void *platform_allocate(size_t bytes) {
@@ -143,7 +143,7 @@ void platform_release(void *block) {
 
 bool platform_open_file(const char16_t *path, FileHandle *file) {
     auto found = platform.files.find(path);
-    fake::File contents;
+    headless::File contents;
     if (found != platform.files.end()) {
         contents = found->second;
     } else {
@@ -162,12 +162,12 @@ bool platform_open_file(const char16_t *path, FileHandle *file) {
         contents.reported_size = contents.contents.size();
     }
     platform.calls.push_back("open");
-    *file = new fake::OpenFile{contents};
+    *file = new headless::OpenFile{contents};
     return true;
 }
 
 bool platform_file_size(FileHandle file, uint64_t *size) {
-    const fake::File &contents = static_cast<fake::OpenFile *>(file)->file;
+    const headless::File &contents = static_cast<headless::OpenFile *>(file)->file;
     platform.calls.push_back("size");
     if (!contents.size_known) {
         return false;
@@ -177,7 +177,7 @@ bool platform_file_size(FileHandle file, uint64_t *size) {
 }
 
 bool platform_read_file(FileHandle file, void *into, uint32_t bytes, uint32_t *bytes_read) {
-    const fake::File &contents = static_cast<fake::OpenFile *>(file)->file;
+    const headless::File &contents = static_cast<headless::OpenFile *>(file)->file;
     platform.calls.push_back("read " + std::to_string(bytes));
     if (contents.read_fails) {
         *bytes_read = 0;
@@ -199,7 +199,7 @@ bool platform_read_file(FileHandle file, void *into, uint32_t bytes, uint32_t *b
 
 void platform_close_file(FileHandle file) {
     platform.calls.push_back("close");
-    delete static_cast<fake::OpenFile *>(file);
+    delete static_cast<headless::OpenFile *>(file);
 }
 
 char16_t platform_path_separator() {
@@ -215,7 +215,8 @@ void platform_show_arrow_cursor() {
 }
 
 void platform_show_error_box(const char16_t *text, const char16_t *caption) {
-    platform.calls.push_back("error box " + fake::narrow(caption) + ": " + fake::narrow(text));
+    platform.calls.push_back("error box " + headless::narrow(caption) + ": " +
+                             headless::narrow(text));
 }
 
 void platform_take_capture() {
