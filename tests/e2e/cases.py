@@ -19,6 +19,8 @@ import subprocess
 import sys
 import time
 
+import pefile
+
 import pe_resources
 from harness import (WINDOW_HEIGHT, WINDOW_NAME, WINDOW_WIDTH, Failure, NativeProgram,
                      WindowsProgram, cpu_seconds, ensure_template_prefix, log, resident_kib,
@@ -490,10 +492,17 @@ def case_drop(options, kind):
 
 
 def case_resources(options):
-    """Icon group 400 with one 48 x 48 image of 32 bits, and the version block."""
-    with open(options.exe, 'rb') as exe:
-        table = pe_resources.resources(exe.read())
-    icons = pe_resources.icon_group(table, 400)
+    """Icon group 400 with one 48 x 48 image of 32 bits, the version block, and the switches
+    that keep the executable hard to attack: address-space randomisation with high entropy and
+    data that cannot be run."""
+    image = pe_resources.load(options.exe)
+    switches = image.OPTIONAL_HEADER.DllCharacteristics
+    for name in ('IMAGE_DLLCHARACTERISTICS_DYNAMIC_BASE', 'IMAGE_DLLCHARACTERISTICS_NX_COMPAT',
+                 'IMAGE_DLLCHARACTERISTICS_HIGH_ENTROPY_VA'):
+        expect(switches & pefile.DLL_CHARACTERISTICS[name],
+               f'{name} is off (DllCharacteristics {switches:#06x})')
+    log(f'DYNAMIC_BASE, NX_COMPAT and HIGH_ENTROPY_VA are on ({switches:#06x})')
+    icons = pe_resources.icon_group(image, 400)
     expect(len(icons) == 1, f'icon group 400 holds {len(icons)} images')
     icon = icons[0]
     listed = (icon['width'], icon['height'], icon['bits'])
@@ -504,7 +513,7 @@ def case_resources(options):
            f'the group gives {icon["size"]} bytes, the image has {len(icon["data"])}')
     log('icon group 400: one 48 x 48 image, 32 bits per pixel')
 
-    version = pe_resources.version_info(table)
+    version = pe_resources.version_info(image)
     expect(version['file_version'] == (1, 0, 0, 0), f'file version {version["file_version"]}')
     expect(version['product_version'] == (1, 0, 0, 0),
            f'product version {version["product_version"]}')
