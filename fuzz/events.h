@@ -400,4 +400,36 @@ inline bool ends_viewer(const Event &event) {
            event.x <= 17 && event.y >= 0 && event.y <= 21;
 }
 
+// Hands a key, wheel, pointer or activation event to its handler, as the window procedure
+// does. False for a drop or a run of frames, which each target carries out its own way.
+inline bool deliver_input(const Event &event) {
+    switch (event.kind) {
+    case Kind::KeyDown:
+        handle_key_down(event.key);
+        return true;
+    case Kind::KeyUp:
+        handle_key_up(event.key);
+        return true;
+    case Kind::Wheel:
+        handle_wheel(event.delta);
+        return true;
+    case Kind::Press:
+        handle_button_down(event.x, event.y);
+        return true;
+    case Kind::Move:
+        handle_mouse_move(event.x, event.y);
+        return true;
+    case Kind::Release:
+        handle_button_up(event.x, event.y);
+        return true;
+    case Kind::Activate:
+        handle_activate_app();
+        return true;
+    case Kind::Drop:
+    case Kind::Frames:
+        return false;
+    }
+    return false;
+}
+
 } // namespace fuzz

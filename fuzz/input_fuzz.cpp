@@ -24,28 +24,10 @@ constexpr int MOST_EVENTS = 1000;
 constexpr uint32_t MOST_LINES = 1u << 24;
 
 void run_event(const fuzz::Event &event, fuzz::Model &model, const fuzz::EventReader &reader) {
+    if (fuzz::deliver_input(event)) {
+        return;
+    }
     switch (event.kind) {
-    case fuzz::Kind::KeyDown:
-        handle_key_down(event.key);
-        break;
-    case fuzz::Kind::KeyUp:
-        handle_key_up(event.key);
-        break;
-    case fuzz::Kind::Wheel:
-        handle_wheel(event.delta);
-        break;
-    case fuzz::Kind::Press:
-        handle_button_down(event.x, event.y);
-        break;
-    case fuzz::Kind::Move:
-        handle_mouse_move(event.x, event.y);
-        break;
-    case fuzz::Kind::Release:
-        handle_button_up(event.x, event.y);
-        break;
-    case fuzz::Kind::Activate:
-        handle_activate_app();
-        break;
     case fuzz::Kind::Drop: {
         const size_t calls = fake::platform.calls.size();
         const ScrollState before = scroll_state;
@@ -60,6 +42,8 @@ void run_event(const fuzz::Event &event, fuzz::Model &model, const fuzz::EventRe
             auto_repeat_step();
             fuzz::check_state(model, reader.held());
         }
+        break;
+    default: // delivered above
         break;
     }
 }

@@ -120,28 +120,10 @@ struct Run {
     }
 
     void run_event(const fuzz::Event &event) {
+        if (fuzz::deliver_input(event)) {
+            return;
+        }
         switch (event.kind) {
-        case fuzz::Kind::KeyDown:
-            handle_key_down(event.key);
-            break;
-        case fuzz::Kind::KeyUp:
-            handle_key_up(event.key);
-            break;
-        case fuzz::Kind::Wheel:
-            handle_wheel(event.delta);
-            break;
-        case fuzz::Kind::Press:
-            handle_button_down(event.x, event.y);
-            break;
-        case fuzz::Kind::Move:
-            handle_mouse_move(event.x, event.y);
-            break;
-        case fuzz::Kind::Release:
-            handle_button_up(event.x, event.y);
-            break;
-        case fuzz::Kind::Activate:
-            handle_activate_app();
-            break;
         case fuzz::Kind::Drop: {
             const size_t calls = fake::platform.calls.size();
             const ScrollState before = scroll_state;
@@ -154,7 +136,7 @@ struct Run {
             settle(event, calls, before, shown_before);
             break;
         }
-        case fuzz::Kind::Frames:
+        default: // delivered above; frames are the loop's own
             break;
         }
     }
