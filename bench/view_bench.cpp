@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -76,6 +77,21 @@ bool ensure_loaded(Kind kind, size_t size) {
     return loaded;
 }
 
+// The median of many copies of the whole canvas, timed right after a case's redraws: the
+// floor of that case, taken at the same moment, since the machine's speed drifts.
+double present_seconds_now() {
+    std::vector<double> times;
+    for (int i = 0; i < 301; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        present_full();
+        benchmark::ClobberMemory();
+        times.push_back(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::nth_element(times.begin(), times.begin() + 150, times.end());
+    return times[150];
+}
+
 void refresh(benchmark::State &state, Kind kind, size_t size, Position position) {
     if (!ensure_loaded(kind, size)) {
         state.SkipWithError("load failed");
@@ -88,6 +104,7 @@ void refresh(benchmark::State &state, Kind kind, size_t size, Position position)
     }
     state.counters["top_line"] = scroll_state.top_line;
     state.counters["lines"] = document.line_count;
+    state.counters["present_s"] = present_seconds_now();
 }
 
 void present(benchmark::State &state) {
@@ -123,12 +140,14 @@ void print_table(const bench::RatioReporter &report, const std::vector<Kind> &ki
                 notes.push_back(name + ": " + why);
             }
             const double top = report.counter(name, "top_line");
+            const double case_present_s = report.counter(name, "present_s");
+            const double floor_s = case_present_s > 0 ? case_present_s : present_s;
             std::printf("%-14s %5zuMiB %-8s %10s %11s %11s %7s\n", bench::kind_name(kind),
                         size / MIB, position_name(position),
                         top < 0 ? "-" : std::to_string(static_cast<int64_t>(top)).c_str(),
                         bench::time_cell(refresh_s, 1e-6).c_str(),
-                        bench::time_cell(present_s, 1e-6).c_str(),
-                        bench::ratio_cell(refresh_s, present_s).c_str());
+                        bench::time_cell(floor_s, 1e-6).c_str(),
+                        bench::ratio_cell(refresh_s, floor_s).c_str());
         }
     }
     for (const std::string &note : notes) {
