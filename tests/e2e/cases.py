@@ -428,9 +428,7 @@ def drop_long_path(session, options):
     name = ('long_file_name_' * 20)[:total - folder_length - 5] + '.txt'
     data = numbered_lines(100, 'a line of the file with the long path')
     path = write_file(os.path.join(folder, name), data)
-    # winepath cuts long paths: below the work folder each slash becomes the separator.
-    below = os.path.relpath(path, options.work).replace('/', program.separator)
-    full = program.path(session, options.work) + program.separator + below
+    full = program.path(session, path)
     shown = full[:title_units].rsplit(program.separator, 1)[1]
     expect(len(full) == total and len(shown) == shown_length,
            f'the path has {len(full)} units and the title name "{shown}"')

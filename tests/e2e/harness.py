@@ -336,9 +336,24 @@ class Session:
         return process
 
     def windows_path(self, path):
-        result = subprocess.run(['winepath', '-w', os.path.abspath(path)], env=self.env(),
-                                check=True, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-        return result.stdout.decode().strip()
+        """The path by which the programs in this session's prefix reach a Unix path: through
+        the drive whose folder holds it, as Wine maps it. Read from the prefix's drive links
+        rather than asked of winepath, which would start a Wine server for a string."""
+        path = os.path.abspath(path)
+        devices = os.path.join(self.prefix, 'dosdevices')
+        best = None
+        for name in os.listdir(devices):
+            if len(name) != 2 or name[1] != ':' or not name[0].isalpha():
+                continue
+            folder = os.path.realpath(os.path.join(devices, name))
+            if folder != '/' and not path.startswith(folder + '/'):
+                continue
+            if best is None or len(folder) > len(best[1]):
+                best = (name[0].upper(), folder)
+        if best is None:
+            raise Failure(f'no drive of the prefix {self.prefix} holds {path}')
+        below = os.path.relpath(path, best[1])
+        return best[0] + ':\\' + below.replace('/', '\\')
 
     def x(self, *command, check=True):
         """Runs an X client (xdotool) on this session's display; its output."""
