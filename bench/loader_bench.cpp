@@ -4,16 +4,20 @@
 // The figure to quote is load / floor for each kind at 64 and 256 MiB; after the runs the
 // program prints them as a table ("kind size load_ms floor_ms ratio memchr_ms"). memchr_ms is
 // the count alone, without the block and the copy. Every floor runs before the first load, on a
-// heap that no load has left memory in. Run a release build:
-//   loader_bench [--benchmark_filter=...] [--memory_limit_gib=N]
+// heap that no load has left memory in. The loads index big data on as many threads as the
+// machine has processors, as the native program does, unless --workers=N says how many (1:
+// the pass alone on one thread). Run a release build:
+//   loader_bench [--benchmark_filter=...] [--memory_limit_gib=N] [--workers=N]
 // or bench/loader_ratios.sh for the table alone.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/bench_data.h"
@@ -25,6 +29,8 @@ namespace {
 
 using bench::Kind;
 using bench::MIB;
+
+int load_workers = 1; // how many threads the loads index on
 
 size_t count_line_feeds(const char *p, size_t size) {
     const char *const end = p + size;
@@ -39,6 +45,7 @@ size_t count_line_feeds(const char *p, size_t size) {
 void load(benchmark::State &state, Kind kind, size_t size) {
     const std::string &data = bench::data_for(kind, size);
     bench::install_file(data);
+    fake::platform.workers = load_workers;
     for (auto _ : state) {
         if (!load_document(bench::DATA_PATH) || document.line_count < 1) {
             state.SkipWithError("load failed");
@@ -126,12 +133,36 @@ void print_table(const bench::RatioReporter &report, const std::vector<Kind> &ki
     }
 }
 
+// Takes --workers=N out of the arguments: how many threads the loads may index on (default:
+// one per processor). False when N cannot be read.
+bool take_workers(int *argc, char **argv, int *workers) {
+    const char *const flag = "--workers=";
+    *workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    int kept = 1;
+    for (int i = 1; i < *argc; ++i) {
+        if (std::strncmp(argv[i], flag, std::strlen(flag)) == 0) {
+            char *end = nullptr;
+            const long n = std::strtol(argv[i] + std::strlen(flag), &end, 10);
+            if (end == argv[i] + std::strlen(flag) || *end != 0 || n < 1 || n > 256) {
+                std::fprintf(stderr, "cannot read %s\n", argv[i]);
+                return false;
+            }
+            *workers = static_cast<int>(n);
+        } else {
+            argv[kept++] = argv[i];
+        }
+    }
+    *argc = kept;
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
-    if (!bench::apply_memory_limit(&argc, argv)) {
+    if (!bench::apply_memory_limit(&argc, argv) || !take_workers(&argc, argv, &load_workers)) {
         return 1;
     }
+    std::fprintf(stderr, "loads index on up to %d threads (--workers=N)\n", load_workers);
     const std::vector<Kind> kinds(std::begin(bench::ALL_KINDS), std::end(bench::ALL_KINDS));
     const std::vector<size_t> sizes = {1 * MIB, 64 * MIB, 256 * MIB};
     const auto configure = [](benchmark::internal::Benchmark *bench, size_t size) {

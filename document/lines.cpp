@@ -1,5 +1,6 @@
 #include "document/lines.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "shell/platform.h"
@@ -260,14 +261,14 @@ size_t most_marks(uint32_t size) {
            2 * (size / (LONG_LINE_BYTES + 1));
 }
 
-// Runs the pass over the whole data, 64 bytes at a time. pass.marks has room for
-// most_marks(size) marks.
+// Runs the pass over the data from pass.line_start, where a line begins, up to pass.size, 64
+// bytes at a time. pass.marks has room for most_marks(pass.size - pass.line_start) marks.
 void index_lines(Pass &pass) {
     const uint8_t *const data = pass.data;
     const uint32_t size = pass.size;
-    pass.marks[0] = LineMark{0, 0};
+    pass.marks[0] = LineMark{0, pass.line_start};
     pass.mark_count = 1;
-    uint32_t at = 0;
+    uint32_t at = pass.line_start;
     while (size - at >= 64) {
         uint64_t lf = 0;
         uint64_t cr = 0;
@@ -295,6 +296,106 @@ void index_lines(Pass &pass) {
         add_mark(pass, pass.line, pass.line_start);
         ++pass.long_line_count;
     }
+}
+
+// Big data is indexed in pieces, at once on several processors. Every piece but the first
+// begins right after a LF, where a line always begins at column 0 (a LF ends a line, or is taken
+// as a full line's end), so a piece is indexed without knowing what came before it: its lines
+// are numbered from 0 and moved on by the lines of the pieces before it when they are joined.
+// The pass is bound by the processor (about 1 to 3 GB/s, more work per byte where TABs or long
+// lines are many), so eight pieces index the data several times as fast as one.
+constexpr uint32_t PIECE_BYTES = 1u << 20; // the least data worth a piece of its own
+constexpr int MOST_PIECES = 8;
+
+struct Pieces {
+    const uint8_t *data;
+    uint32_t size;
+    int count;
+    uint32_t starts[MOST_PIECES + 1]; // where each piece begins; the last is the data's end
+    Pass passes[MOST_PIECES];
+};
+
+// What a piece's share of the data holds when it has no LF.
+constexpr uint32_t NO_LINE_FEED = 0xFFFFFFFFu;
+
+// Piece k begins after the first LF in its share of the data, which the search of each share
+// stops at: text has one within a few bytes. Shares are searched at once, so that data with few
+// LFs is not searched from every share to its end.
+void find_piece_start(void *context, int k) {
+    Pieces &pieces = *static_cast<Pieces *>(context);
+    const uint64_t size = pieces.size;
+    const uint32_t from = static_cast<uint32_t>(size * static_cast<uint32_t>(k) /
+                                                static_cast<uint32_t>(pieces.count));
+    const uint32_t to = static_cast<uint32_t>(size * static_cast<uint32_t>(k + 1) /
+                                              static_cast<uint32_t>(pieces.count));
+    const void *lf = std::memchr(pieces.data + from, LF, to - from);
+    pieces.starts[k] =
+        lf != nullptr ? static_cast<uint32_t>(static_cast<const uint8_t *>(lf) - pieces.data) + 1
+                      : NO_LINE_FEED;
+}
+
+// The pass works on a copy of its own: the passes lie side by side, and a pass that wrote its
+// state where the others write theirs would make the processors fight over those cache lines.
+void index_piece(void *context, int k) {
+    Pass &shared = static_cast<Pieces *>(context)->passes[k];
+    Pass pass = shared;
+    index_lines(pass);
+    shared = pass;
+}
+
+// Indexes the data in as many pieces as it is worth and the platform runs at once, each piece's
+// marks in a stretch of the marks block of its own, then joins them: each piece's marks move
+// down behind the marks before them, their lines moved on. A piece's first mark is at its first
+// line, so a join adds a mark at most (more marks only shorten the walks). Null when the marks
+// block cannot be allocated.
+LineMark *index_pieces(const uint8_t *data, uint32_t size, Pass &joined) {
+    Pieces pieces;
+    pieces.data = data;
+    pieces.size = size;
+    const int workers = std::min(platform_worker_count(), MOST_PIECES);
+    pieces.count = std::max(1, std::min(workers, static_cast<int>(size / PIECE_BYTES)));
+    if (pieces.count > 1) {
+        platform_run_workers(pieces.count, find_piece_start, &pieces);
+    }
+    // A share without a LF adds nothing: its piece is empty and begins where the next one does.
+    pieces.starts[0] = 0;
+    pieces.starts[pieces.count] = size;
+    for (int k = pieces.count - 1; k > 0; --k) {
+        if (pieces.starts[k] == NO_LINE_FEED) {
+            pieces.starts[k] = pieces.starts[k + 1];
+        }
+    }
+    size_t room = 0;
+    for (int k = 0; k < pieces.count; ++k) {
+        room += most_marks(pieces.starts[k + 1] - pieces.starts[k]);
+    }
+    LineMark *const marks = static_cast<LineMark *>(platform_allocate(room * sizeof(LineMark)));
+    if (marks == nullptr) {
+        return nullptr;
+    }
+    LineMark *stretch = marks;
+    for (int k = 0; k < pieces.count; ++k) {
+        pieces.passes[k] = Pass{data, pieces.starts[k + 1], stretch, 0, 0, 0, pieces.starts[k], 0};
+        stretch += most_marks(pieces.starts[k + 1] - pieces.starts[k]);
+    }
+    platform_run_workers(pieces.count, index_piece, &pieces);
+
+    joined = Pass{data, size, marks, 0, 0, 0, 0, 0};
+    for (int k = 0; k < pieces.count; ++k) {
+        const Pass &pass = pieces.passes[k];
+        if (k > 0 && pieces.starts[k] == pieces.starts[k + 1]) {
+            continue; // an empty piece
+        }
+        for (int32_t i = 0; i < pass.mark_count; ++i) {
+            const LineMark mark{pass.marks[i].line + joined.line, pass.marks[i].offset};
+            if (joined.mark_count == 0 || marks[joined.mark_count - 1].line != mark.line) {
+                marks[joined.mark_count++] = mark;
+            }
+        }
+        joined.line += pass.line;
+        joined.long_line_count += pass.long_line_count;
+    }
+    return marks;
 }
 
 // Skips the CRs from `at` on, up to `stop`: a run of CRs leaves the column at 1.
@@ -446,14 +547,12 @@ SpecialBytes find_special_bytes_by_words(const uint8_t *p) {
 }
 
 bool take_text(uint8_t *data, uint32_t size) {
-    LineMark *marks =
-        static_cast<LineMark *>(platform_allocate(most_marks(size) * sizeof(LineMark)));
+    Pass pass{};
+    LineMark *const marks = index_pieces(data, size, pass);
     if (marks == nullptr) {
         platform_release(data);
         return false;
     }
-    Pass pass{data, size, marks, 0, 0, 0, 0, 0};
-    index_lines(pass);
     LongLine *long_lines = nullptr;
     if (pass.long_line_count > 0) {
         long_lines = static_cast<LongLine *>(

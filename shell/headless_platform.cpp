@@ -1,9 +1,12 @@
 #include "shell/headless_platform.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <system_error>
+#include <thread>
 
 #include "document/document.h"
 #include "interaction/input.h"
@@ -200,6 +203,30 @@ bool platform_read_file(FileHandle file, void *into, uint32_t bytes, uint32_t *b
 void platform_close_file(FileHandle file) {
     platform.calls.push_back("close");
     delete static_cast<headless::OpenFile *>(file);
+}
+
+int platform_worker_count() {
+    return platform.workers;
+}
+
+// Above one worker, each work item runs on a thread of its own, as many at once as workers;
+// where a thread cannot be had, the item runs here instead.
+void platform_run_workers(int count, void (*work)(void *context, int index), void *context) {
+    for (int first = 0; first < count; first += std::max(platform.workers, 1)) {
+        const int last = std::min(count, first + std::max(platform.workers, 1));
+        std::vector<std::thread> threads;
+        for (int index = first + 1; index < last; ++index) {
+            try {
+                threads.emplace_back(work, context, index);
+            } catch (const std::system_error &) {
+                work(context, index);
+            }
+        }
+        work(context, first);
+        for (std::thread &thread : threads) {
+            thread.join();
+        }
+    }
 }
 
 char16_t platform_path_separator() {

@@ -41,6 +41,7 @@ struct Platform {
     std::function<void()> on_close_window;
     int poison = -1; // 0..255: platform_allocate fills each new block with this byte
     char16_t path_separator = u'\\'; // '/' to show titles as the native program does
+    int workers = 1; // how many work items run at once, each on a thread, when above 1
 };
 
 extern Platform platform;

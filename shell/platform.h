@@ -22,6 +22,12 @@ void platform_close_window(); // stops painting, releases the device context, de
 void *platform_allocate(size_t bytes);
 void platform_release(void *block);
 
+// Work for several processors: runs work(context, index) for every index below count, as many
+// at once as the platform runs (one after another where it runs one), and returns when all have
+// ended. platform_worker_count is how many it runs at once: 1 on Windows.
+int platform_worker_count();
+void platform_run_workers(int count, void (*work)(void *context, int index), void *context);
+
 // Files: opened for exclusive reading.
 using FileHandle = void *;
 bool platform_open_file(const char16_t *path, FileHandle *file);

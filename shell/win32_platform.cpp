@@ -102,6 +102,18 @@ void platform_close_file(FileHandle file) {
     CloseHandle(file);
 }
 
+// The executable runs its work on the one thread it has: it loads its largest files faster
+// than a plain read of them already (bench/e2e_bench.py).
+int platform_worker_count() {
+    return 1;
+}
+
+void platform_run_workers(int count, void (*work)(void *context, int index), void *context) {
+    for (int index = 0; index < count; ++index) {
+        work(context, index);
+    }
+}
+
 char16_t platform_path_separator() {
     return u'\\';
 }

@@ -51,11 +51,12 @@ void expect_bounded_marks() {
 void expect_lines_as_the_rules_say(const std::string &text) {
     ASSERT_TRUE(fake::set_document_text(text));
     const std::vector<std::string> want = reference_lines(text);
-    ASSERT_EQ(document.line_count, static_cast<int32_t>(want.size())) << printable(text);
+    ASSERT_EQ(document.line_count, static_cast<int32_t>(want.size()))
+        << (text.size() <= 400 ? printable(text) : std::to_string(text.size()) + " bytes");
     const std::vector<std::string> got = document_lines();
     for (size_t i = 0; i < want.size(); ++i) {
         ASSERT_EQ(printable(got[i]), printable(want[i]))
-            << "line " << i << " of " << printable(text);
+            << "line " << i << " of " << (text.size() <= 400 ? printable(text) : "the text");
     }
     expect_bounded_marks();
 }
@@ -155,6 +156,47 @@ TEST_F(Lines, RandomLinesOfLargeTextsAreCutAsTheRulesSay) {
         const int32_t last = document.line_count - 1;
         EXPECT_EQ(printable(document_lines(last, 1)[0]), printable(want[last]));
     }
+}
+
+// Big data is indexed in pieces at once, each from a line start after a LF; the lines and the
+// marks must come out as from one pass, wherever the pieces begin: after a full line's LF, a
+// TAB that filled its line, a long line, or nowhere at all where a stretch has no LF.
+TEST_F(Lines, PiecesIndexedAtOnceCutTheLinesAsOnePass) {
+    struct Case {
+        const char *name;
+        std::string text;
+    };
+    std::mt19937 rng(77);
+    const auto repeat = [](const std::string &unit, size_t size) {
+        std::string out;
+        while (out.size() < size) {
+            out += unit;
+        }
+        return out;
+    };
+    const size_t big = 4500000; // pieces of about 1 MiB for four workers and more
+    const std::vector<Case> cases = {
+        {"random text", fake::random_rule_text(rng, big)},
+        {"random text, another", fake::random_rule_text(rng, big + 4321)},
+        {"full lines, each LF taken", repeat(rep(80, 'x') + "\n", big)},
+        {"TABs filling each line", repeat(rep(10, '\t') + "\n", big)},
+        {"long lines", repeat(rep(700, '\r') + "x\n", big)},
+        {"a stretch without LF", rep(3200000, '\r') + "\nend\n" + rep(1200000, 'q')},
+        {"no LF at all", rep(big, 'y')},
+    };
+    for (const int workers : {3, 8}) {
+        fake::platform.workers = workers;
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", workers " + std::to_string(workers));
+            expect_lines_as_the_rules_say(c.text);
+        }
+    }
+    // Line feeds alone, where the marks are densest.
+    const std::string feeds = rep(3000000, '\n');
+    ASSERT_TRUE(fake::set_document_text(feeds));
+    EXPECT_EQ(document.line_count, 3000001);
+    expect_bounded_marks();
+    EXPECT_EQ(document_lines(2999990, 11), std::vector<std::string>(11, rep(80, ' ')));
 }
 
 TEST_F(Lines, TheIndexCostsWellUnderAByteALine) {
