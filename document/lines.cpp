@@ -413,9 +413,33 @@ uint32_t skip_carriage_returns(const uint8_t *data, uint32_t at, uint32_t stop) 
     return at;
 }
 
+// How many ordinary bytes (no CR, LF or TAB) lie from `at` on, counting at most `most`
+// (at most 80) and reading nothing at or past `stop`. Sixteen bytes at a time where that many
+// are left: a redraw walks up to a few KiB of lines, and most of their bytes are in such runs.
+uint32_t ordinary_run(const uint8_t *data, uint32_t at, uint32_t stop, uint32_t most) {
+    uint32_t run = 0;
+    while (run < most && stop - (at + run) >= 16) {
+        const SpecialBytes bytes = find_special_bytes(data + at + run);
+        const uint32_t special = bytes.lf | bytes.cr | bytes.tab;
+        if (special != 0) {
+            run += static_cast<uint32_t>(lowest_bit(special));
+            return run < most ? run : most;
+        }
+        run += 16;
+    }
+    while (run < most && at + run < stop) {
+        const uint8_t byte = data[at + run];
+        if (byte == CR || byte == LF || byte == TAB) {
+            break;
+        }
+        ++run;
+    }
+    return run < most ? run : most;
+}
+
 // Cuts the line that begins at `start` into cells (already all spaces; null to only find its
-// end), byte by byte. Returns where the next line begins, or NOT_ENDED when the line has not
-// ended within `limit` bytes.
+// end): runs of ordinary bytes at once, each CR, LF and TAB by its rule. Returns where the next
+// line begins, or NOT_ENDED when the line has not ended within `limit` bytes.
 uint32_t cut_line(uint32_t start, uint8_t *cells, uint32_t limit) {
     const uint8_t *const data = document.data;
     const uint32_t size = document.size;
@@ -424,6 +448,18 @@ uint32_t cut_line(uint32_t start, uint8_t *cells, uint32_t limit) {
     bool back = false; // a CR has moved the column back over stored bytes
     uint32_t at = start;
     while (at < stop) {
+        const uint32_t run = ordinary_run(data, at, stop, static_cast<uint32_t>(80 - column));
+        if (cells != nullptr) {
+            std::memcpy(cells + column, data + at, run);
+        }
+        column += static_cast<int>(run);
+        at += run;
+        if (column == 80) {
+            return data[at] == LF ? at + 1 : at;
+        }
+        if (at == stop) {
+            break;
+        }
         const uint8_t byte = data[at++];
         if (byte == CR) {
             column = 1;
@@ -434,18 +470,12 @@ uint32_t cut_line(uint32_t start, uint8_t *cells, uint32_t limit) {
         if (byte == LF) {
             return at;
         }
-        if (byte == TAB) {
-            const int kept = column | 7;
-            if (cells != nullptr && back) { // before any CR the cells ahead are still spaces
-                std::memset(cells + column, ' ', static_cast<size_t>(kept - column));
-            }
-            column = kept + 1;
-        } else {
-            if (cells != nullptr) {
-                cells[column] = byte;
-            }
-            ++column;
+        // A TAB.
+        const int kept = column | 7;
+        if (cells != nullptr && back) { // before any CR the cells ahead are still spaces
+            std::memset(cells + column, ' ', static_cast<size_t>(kept - column));
         }
+        column = kept + 1;
         if (column == 80) {
             return data[at] == LF ? at + 1 : at;
         }

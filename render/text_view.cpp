@@ -1,5 +1,6 @@
 #include "render/text_view.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -16,23 +17,34 @@ void draw_text(const char *text, int x, int y) {
     }
 }
 
-// The eight pixels of a glyph row, paper grey and ink black, for each pattern of ink (bit k for
+// The eight pixels of a glyph row, paper and ink black, for each pattern of ink (bit k for
 // column k).
 struct RowPixels {
     uint32_t pixels[256][8];
 };
 
-constexpr RowPixels make_row_pixels() {
+constexpr RowPixels make_row_pixels(uint32_t paper) {
     RowPixels rows{};
     for (int pattern = 0; pattern < 256; ++pattern) {
         for (int k = 0; k < 8; ++k) {
-            rows.pixels[pattern][k] = (pattern >> k) & 1 ? COLOR_BLACK : 0xAAAAAAAAu;
+            rows.pixels[pattern][k] = (pattern >> k) & 1 ? COLOR_BLACK : paper;
         }
     }
     return rows;
 }
 
-constexpr RowPixels ROW_PIXELS = make_row_pixels();
+constexpr RowPixels TEXT_PIXELS = make_row_pixels(0xAAAAAAAAu); // the text view's grey
+constexpr RowPixels TITLE_PIXELS = make_row_pixels(COLOR_BLUE);
+
+// Writes glyph row r (0 to 7) of each of the count cells into out, paper and ink together: the
+// packed font's row byte is the ink that the atlas spreads over a glyph row's eight bytes, and
+// it picks the row's eight pixels at once.
+void draw_glyph_row(const RowPixels &rows, const uint8_t *cells, int count, int r, uint32_t *out) {
+    const uint8_t *const ink = &packed_font.bytes[r * 256];
+    for (int j = 0; j < count; ++j) {
+        std::memcpy(out + 8 * j, rows.pixels[ink[cells[j]]], sizeof rows.pixels[0]);
+    }
+}
 
 } // namespace
 
@@ -120,30 +132,29 @@ void draw_text_view() {
             }
             continue;
         }
-        // Row r of glyph g in the packed font is the ink that the atlas spreads over its eight
-        // bytes: one byte picks the eight pixels.
-        const uint8_t *const ink = &packed_font.bytes[((y - 11) % 8) * 256];
-        const uint8_t *const cells = rows[row];
-        for (int j = 0; j < 80; ++j) {
-            std::memcpy(out + 8 * j, ROW_PIXELS.pixels[ink[cells[j]]], sizeof ROW_PIXELS.pixels[0]);
-        }
+        draw_glyph_row(TEXT_PIXELS, rows[row], 80, (y - 11) % 8, out);
         out[640] = 0xAAAAAAAA; // x 644: cleared, never inked
     }
 }
 
 void draw_title_bar() {
-    for (int y = 1; y <= 8; ++y) {
-        for (int x = 31; x <= 659; ++x) {
-            canvas.pixels[y * 663 + x] = COLOR_BLUE;
-        }
-    }
     char title[sizeof title_name.text + 21];
     if (title_name.text[0] != 0) {
         std::snprintf(title, sizeof title, "Marbelquintorvex - \"%s\"", title_name.text);
     } else {
         std::snprintf(title, sizeof title, "Marbelquintorvex - Drag and drop a file to show it");
     }
-    draw_text(title, 31, 1);
+    // The bar blue from x 31 to 659, the title's glyphs on it from x 31: the same picture as a
+    // blue fill with the glyphs drawn over it, each pixel written once. The title is at most
+    // 75 glyphs, which end before x 631; the bar could hold no more than 78.
+    const int length = std::min(static_cast<int>(std::strlen(title)), 78);
+    for (int y = 1; y <= 8; ++y) {
+        uint32_t *const out = &canvas.pixels[y * 663 + 31];
+        draw_glyph_row(TITLE_PIXELS, reinterpret_cast<const uint8_t *>(title), length, y - 1, out);
+        for (int x = 8 * length; x <= 659 - 31; ++x) {
+            out[x] = COLOR_BLUE;
+        }
+    }
     const int32_t count = document.line_count;
     const int32_t top = scroll_state.top_line;
     if (count <= 30) {
