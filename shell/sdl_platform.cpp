@@ -4,6 +4,7 @@
 #include "shell/platform.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -95,10 +96,40 @@ int16_t coordinate(int value) {
     return static_cast<int16_t>(static_cast<uint16_t>(value));
 }
 
-// The window moves by as much as the pointer has moved away from where it holds the window. The
-// motion's own window coordinates say that; the global pointer position is not kept up to date
-// during a capture on every X server.
+// Where the pointer is on the screen now, asked of the X server itself: SDL's global pointer
+// position is not kept up to date during a capture on every X server. False where the window is
+// not an X11 one.
+bool pointer_on_screen(int *x, int *y) {
+#if defined(VIEWER_X11) && defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(native.window, &info) && info.subsystem == SDL_SYSWM_X11) {
+        Window root = 0;
+        Window child = 0;
+        int window_x = 0;
+        int window_y = 0;
+        unsigned int buttons = 0;
+        return XQueryPointer(info.info.x11.display, info.info.x11.window, &root, &child, x, y,
+                             &window_x, &window_y, &buttons) != False;
+    }
+#else
+    (void)x;
+    (void)y;
+#endif
+    return false;
+}
+
+// The window follows the pointer: it is placed where the pointer holds it. A motion's own window
+// coordinates are not enough for that under X11: motions that the server sent before the last
+// move are relative to where the window was, and following them moves the window too far.
+// Elsewhere (a window system where the program moves its window itself) they are what there is.
 void follow_pointer(int x, int y) {
+    int pointer_x = 0;
+    int pointer_y = 0;
+    if (pointer_on_screen(&pointer_x, &pointer_y)) {
+        SDL_SetWindowPosition(native.window, pointer_x - native.grab_x, pointer_y - native.grab_y);
+        return;
+    }
     int left = 0;
     int top = 0;
     SDL_GetWindowPosition(native.window, &left, &top);
@@ -159,7 +190,11 @@ void handle_event(const SDL_Event &event) {
         handle_wheel_event(event.wheel);
         break;
     case SDL_MOUSEBUTTONDOWN:
-        if (event.button.button == SDL_BUTTON_LEFT) {
+        // As on Windows, a press reaches the viewer only inside its window. X11 also hands the
+        // window presses anywhere on the screen while another button pressed on it is held,
+        // and the handlers take every press left of and above the window for the close gadget.
+        if (event.button.button == SDL_BUTTON_LEFT && event.button.x >= 0 &&
+            event.button.x < WIDTH && event.button.y >= 0 && event.button.y < HEIGHT) {
             handle_button_down(coordinate(event.button.x), coordinate(event.button.y));
         }
         break;

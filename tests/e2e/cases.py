@@ -277,6 +277,32 @@ def case_close_gadget_outside(options):
         log('the viewer still runs')
 
 
+def case_press_outside(options):
+    """A left press outside the window, above and left of it, while the right button that was
+    pressed on the window is held: the window is not pressed (X11 hands it that press, at
+    negative positions, which are left of and above the close gadget), so the close gadget
+    stays as it is and the releases end nothing."""
+    with options.program.session(options.work) as session:
+        viewer = options.program.start(session)
+        picture = startup_picture(options)
+        window = session.expect_picture(session.find_window(), picture, 'start')
+        x, y, _, _ = session.geometry(window)
+        expect(x >= 30 and y >= 20, f'the window at ({x}, {y}) leaves no room above and left')
+        session.move_pointer(x + 200, y + 200)
+        session.button('mousedown', 3)
+        session.move_pointer(x - 30, y - 20)
+        session.button('mousedown', 1)
+        time.sleep(0.4)  # a picture that must not change
+        session.expect_picture(window, picture, 'left press outside', timeout=5)
+        session.button('mouseup', 1)
+        session.button('mouseup', 3)
+        session.move_pointer(x + 8, y + 10)  # over the close gadget
+        time.sleep(0.4)
+        session.expect_picture(window, picture, 'released', timeout=5)
+        expect(viewer.poll() is None, f'the viewer ended with exit code {viewer.returncode}')
+        log('the viewer still runs and shows the start-up picture')
+
+
 # Lines that a held arrow gadget may move at most per second: one per frame, and a frame
 # sleeps 10 ms.
 MOST_LINES_PER_SECOND = 100
@@ -1013,6 +1039,7 @@ CASES = {
     'keys': (BOTH, case_keys),
     'wheel': (BOTH, case_wheel),
     'close_gadget_outside': (BOTH, case_close_gadget_outside),
+    'press_outside': (BOTH, case_press_outside),
     'arrow_gadgets_held': (BOTH, case_arrow_gadgets_held),
     'knob_drag': (BOTH, case_knob_drag),
     'window_move': (BOTH, case_window_move),
