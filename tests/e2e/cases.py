@@ -419,6 +419,24 @@ def case_window_move(options):
                                     f'{wanted[:2]}')
             log(f'a press at ({wx}, {wy}) moved the window with the pointer through {steps}: '
                 f'it is at {wanted[:2]}')
+        # A quick sweep: many moves sent at once, faster than the window can follow each one.
+        # It ends where the pointer holds it, neither short of that nor beyond.
+        x, y, width, height = session.geometry(window)
+        session.move_pointer(x + 300, y + 200)
+        session.button('mousedown')
+        time.sleep(0.1)
+        sweep = []
+        for step in range(1, 41):
+            sweep += ['mousemove', str(x + 300 - 4 * step), str(y + 200 - 3 * step)]
+        session.x('xdotool', *sweep)
+        wanted = (x - 160, y - 120, width, height)
+        moved = wait_until(lambda: session.geometry(window) == wanted, 5)
+        time.sleep(0.3)
+        session.button('mouseup')
+        shown = session.geometry(window)
+        expect(moved and shown == wanted, f'after a sweep of the pointer by (-160, -120) the '
+                                          f'window is at {shown[:2]}, not at {wanted[:2]}')
+        log(f'a sweep of 40 quick moves left the window at {wanted[:2]}')
 
 
 def drop_one_file(session, options):
