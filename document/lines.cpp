@@ -55,7 +55,7 @@ int count_bits(uint64_t bits) {
 // The working state of the pass that counts the lines and places the marks.
 struct Pass {
     const uint8_t *data;
-    uint32_t size;
+    uint32_t size; // where the pass stops: the end of the data, or of its piece
     LineMark *marks;
     int32_t mark_count;
     int32_t long_line_count;
