@@ -44,6 +44,9 @@ int key_code(const std::string &name) {
             return key.code;
         }
     }
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) {
+        return -1; // no key of that name
+    }
     return std::atoi(name.c_str());
 }
 
@@ -65,9 +68,9 @@ bool run_event(const std::string &event) {
     const std::string value = colon == std::string::npos ? "" : event.substr(colon + 1);
     int16_t x = 0;
     int16_t y = 0;
-    if (kind == "key-down") {
+    if (kind == "key-down" && key_code(value) >= 0) {
         handle_key_down(key_code(value));
-    } else if (kind == "key-up") {
+    } else if (kind == "key-up" && key_code(value) >= 0) {
         handle_key_up(key_code(value));
     } else if (kind == "wheel") {
         handle_wheel(static_cast<int16_t>(std::atoi(value.c_str())));

@@ -622,12 +622,15 @@ def title_name(name):
 
 def hostile_file(name, data, keys=()):
     """A row: a file of the work folder named on the command line. The window shows the
-    snapshot of the same file; after each key, the snapshot after the same key."""
+    snapshot of the same file; after each key, the snapshot after the same key. data is the
+    file's bytes, or a function that makes them."""
     def prepare(session, options):
-        path = write_file(os.path.join(options.work, name), data)
+        path = write_file(os.path.join(options.work, name), data() if callable(data) else data)
         events, pictures = [], []
         for key in keys:
-            events += [f'key-down:{key}', f'key-up:{key}']
+            # The snapshot tool's name of the key that xdotool names so.
+            tool_key = dict(KEY_SEQUENCE).get(key, key)
+            events += [f'key-down:{tool_key}', f'key-up:{tool_key}']
             pictures.append((key, file_snapshot(options, path, events, label=f'after-{key}')))
         start = file_snapshot(options, path)
         expect(start != startup_picture(options), f'the snapshot of {name} shows no file')
@@ -709,11 +712,34 @@ def short_read_file(session, options):
     return [options.program.path(session, path)], expected, []
 
 
+def mixed_lines(size):
+    """About size bytes of numbered lines, the same in every run, with what steers the cutting
+    of lines mixed in: CR, TAB, CR LF, lines that fill exactly and lines that wrap. A file this
+    big is read and indexed in pieces at once by the native program; the snapshot tool indexes
+    it in one pass."""
+    rng = random.Random(24)
+    parts = ['A' * 72 + '\n', '\t' * 9 + '\n', 'x' * 73 + '\r\n', 'ab\rc\td\n',
+             'a line of words\r\n', 'w' * 150 + '\n', '\n'] * 20 + ['\r' * 700 + 'after CRs\n']
+    lines, length = [], 0
+    while length < size:
+        lines.append(f'{len(lines):07d} {rng.choice(parts)}')
+        length += len(lines[-1])
+    return ''.join(lines).encode()
+
+
+# Eight lines of 400 KiB of CRs each. After 24 MiB of mixed lines they are the last eighth of
+# the file, where the last of eight pieces begins: the last page shows lines on both sides of
+# that start.
+CR_TAIL = b''.join(b'\r' * (400 << 10) + b'tail line %d\n' % n for n in range(1, 9))
+
+
 # Each row: its homes, how to make the command-line argument, and the pictures that the window
 # must show. A name that is not UTF-8 exists only on Linux; NUL only on Windows.
 HOSTILE_INPUTS = {
     'cr_1mib': (BOTH, hostile_file('cr.txt', b'\r' * MIB, keys=['End'])),
     'tab_1mib': (BOTH, hostile_file('tab.txt', b'\t' * MIB, keys=['End'])),
+    'mixed_24mib': (BOTH, hostile_file('mixed.txt', lambda: mixed_lines(24 * MIB) + CR_TAIL,
+                                       keys=['End', 'Prior'])),
     'name_greek': (BOTH, hostile_name('Ελληνικά_café.txt')),
     'name_cjk': (BOTH, hostile_name('漢字かな交じり文.txt')),
     'name_emoji': (BOTH, hostile_name('notes \U0001F4DD 2026.txt')),
