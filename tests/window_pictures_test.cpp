@@ -37,3 +37,22 @@ TEST_P(WindowPictures, ScreenIsTheKeptPicture) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Window, WindowPictures, ::testing::ValuesIn(fake::scenes()), test_name);
+
+// A list of events that names a key the viewer has no name for is not read on as if the key
+// were pressed: the run stops there and says which event it could not read.
+TEST(WindowEvents, AnEventWithAnUnknownKeyNameStopsTheRun) {
+    const struct {
+        const char *event;
+        bool read;
+    } cases[] = {{"key-down:PageUp", true}, {"key-down:33", true},     {"key-up:End", true},
+                 {"key-down:Prior", false}, {"key-up:Page Up", false}, {"key-down:", false},
+                 {"key-down:3x", false}};
+    for (const auto &c : cases) {
+        snapshot::Run run;
+        run.events = {c.event};
+        const snapshot::Outcome outcome = snapshot::render_events(run);
+        EXPECT_EQ(outcome.all_read, c.read) << c.event;
+        EXPECT_EQ(outcome.unreadable, c.read ? "" : c.event) << c.event;
+        fake::reset();
+    }
+}
