@@ -19,8 +19,9 @@ constexpr uint32_t LONG_LINE_BYTES = 512;
 constexpr uint32_t MARK_SPAN_BYTES = 4096;
 
 // Makes data (size bytes followed by a 0, from platform_allocate) the document's text and builds
-// its line index. The document must hold no text. False when the index cannot be allocated:
-// the data is then released and the document stays empty.
+// its line index, big data in pieces on as many workers as the platform runs at once. The
+// document must hold no text. False when the index cannot be allocated: the data is then
+// released and the document stays empty.
 bool take_text(uint8_t *data, uint32_t size);
 
 // Cuts lines first .. first + count - 1 of the document, all below line_count, into rows of 80
