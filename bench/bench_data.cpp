@@ -121,23 +121,31 @@ void release_free_memory() {
 #endif
 }
 
-bool apply_memory_limit(int *argc, char **argv) {
-    const char *const flag = "--memory_limit_gib=";
-    double gib = 10;
+bool take_number_flag(int *argc, char **argv, const char *flag, double least, double *value) {
+    const size_t length = std::strlen(flag);
     int kept = 1;
     for (int i = 1; i < *argc; ++i) {
-        if (std::strncmp(argv[i], flag, std::strlen(flag)) == 0) {
-            char *end = nullptr;
-            gib = std::strtod(argv[i] + std::strlen(flag), &end);
-            if (end == argv[i] + std::strlen(flag) || *end != 0 || gib < 0) {
-                std::fprintf(stderr, "cannot read %s\n", argv[i]);
-                return false;
-            }
-        } else {
+        if (std::strncmp(argv[i], flag, length) != 0) {
             argv[kept++] = argv[i];
+            continue;
         }
+        char *end = nullptr;
+        const double number = std::strtod(argv[i] + length, &end);
+        if (end == argv[i] + length || *end != 0 || number < least) {
+            std::fprintf(stderr, "cannot read %s\n", argv[i]);
+            return false;
+        }
+        *value = number;
     }
     *argc = kept;
+    return true;
+}
+
+bool apply_memory_limit(int *argc, char **argv) {
+    double gib = 10;
+    if (!take_number_flag(argc, argv, "--memory_limit_gib=", 0, &gib)) {
+        return false;
+    }
     if (gib > 0) {
         rlimit limit;
         getrlimit(RLIMIT_AS, &limit);

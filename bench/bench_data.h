@@ -37,4 +37,8 @@ void release_free_memory();
 // argument cannot be read.
 bool apply_memory_limit(int *argc, char **argv);
 
+// Takes every argument "--NAME=NUMBER" (flag is "--NAME=") out of the arguments; the last one
+// sets *value. False, with a message, when a NUMBER cannot be read or is below least.
+bool take_number_flag(int *argc, char **argv, const char *flag, double least, double *value);
+
 } // namespace bench

@@ -133,35 +133,16 @@ void print_table(const bench::RatioReporter &report, const std::vector<Kind> &ki
     }
 }
 
-// Takes --workers=N out of the arguments: how many threads the loads may index on (default:
-// one per processor). False when N cannot be read.
-bool take_workers(int *argc, char **argv, int *workers) {
-    const char *const flag = "--workers=";
-    *workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    int kept = 1;
-    for (int i = 1; i < *argc; ++i) {
-        if (std::strncmp(argv[i], flag, std::strlen(flag)) == 0) {
-            char *end = nullptr;
-            const long n = std::strtol(argv[i] + std::strlen(flag), &end, 10);
-            if (end == argv[i] + std::strlen(flag) || *end != 0 || n < 1 || n > 256) {
-                std::fprintf(stderr, "cannot read %s\n", argv[i]);
-                return false;
-            }
-            *workers = static_cast<int>(n);
-        } else {
-            argv[kept++] = argv[i];
-        }
-    }
-    *argc = kept;
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char **argv) {
-    if (!bench::apply_memory_limit(&argc, argv) || !take_workers(&argc, argv, &load_workers)) {
+    // By default the loads index on one thread per processor, as the native program does.
+    double workers = std::max(1u, std::thread::hardware_concurrency());
+    if (!bench::apply_memory_limit(&argc, argv) ||
+        !bench::take_number_flag(&argc, argv, "--workers=", 1, &workers)) {
         return 1;
     }
+    load_workers = static_cast<int>(std::min(workers, 256.0));
     std::fprintf(stderr, "loads index on up to %d threads (--workers=N)\n", load_workers);
     const std::vector<Kind> kinds(std::begin(bench::ALL_KINDS), std::end(bench::ALL_KINDS));
     const std::vector<size_t> sizes = {1 * MIB, 64 * MIB, 256 * MIB};
