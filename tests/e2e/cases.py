@@ -245,16 +245,24 @@ def case_wheel(options):
                                    f'wheel-{len(events)}', timeout=5)
 
 
+def start_with_room_above_left(session, options):
+    """Starts the viewer without a file and waits for its start-up picture, with room on the
+    screen above and left of the window for the pointer; returns the viewer's process, its
+    window, the picture and the window's top-left corner."""
+    viewer = options.program.start(session)
+    picture = startup_picture(options)
+    window = session.expect_picture(session.find_window(), picture, 'start')
+    x, y, _, _ = session.geometry(window)
+    expect(x >= 30 and y >= 20, f'the window at ({x}, {y}) leaves no room above and left')
+    return viewer, window, picture, (x, y)
+
+
 def case_close_gadget_outside(options):
     """A press on the close gadget follows the pointer with its look and ends nothing when the
     button comes up outside it, here above and left of the window, where the positions are
     negative; a move over the gadget afterwards no longer draws it pressed."""
     with options.program.session(options.work) as session:
-        viewer = options.program.start(session)
-        previous = startup_picture(options)
-        window = session.expect_picture(session.find_window(), previous, 'start')
-        x, y, _, _ = session.geometry(window)
-        expect(x >= 30 and y >= 20, f'the window at ({x}, {y}) leaves no room above and left')
+        viewer, window, previous, (x, y) = start_with_room_above_left(session, options)
         steps = [('press', 8, 10), ('move', -30, -20), ('move', 10, 12), ('move', -30, -20),
                  ('release', -30, -20), ('move', 8, 10)]
         events = []
@@ -283,11 +291,7 @@ def case_press_outside(options):
     negative positions, which are left of and above the close gadget), so the close gadget
     stays as it is and the releases end nothing."""
     with options.program.session(options.work) as session:
-        viewer = options.program.start(session)
-        picture = startup_picture(options)
-        window = session.expect_picture(session.find_window(), picture, 'start')
-        x, y, _, _ = session.geometry(window)
-        expect(x >= 30 and y >= 20, f'the window at ({x}, {y}) leaves no room above and left')
+        viewer, window, picture, (x, y) = start_with_room_above_left(session, options)
         session.move_pointer(x + 200, y + 200)
         session.button('mousedown', 3)
         session.move_pointer(x - 30, y - 20)
