@@ -2,8 +2,9 @@
 """End-to-end benchmark of big files: the real viewer under Wine in a private X server, against
 a floor program that only reads the file, under the same Wine prefix.
 
-    bench/e2e_bench.py [--exe EXE] [--floor EXE] [--snapshot TOOL] [--native PATH]
-                       [--rounds N] [--size-mib N] [--memory-limit-gib N] [--work DIR] [--keep]
+    bench/e2e_bench.py [--exe EXE] [--floor EXE] [--idle-floor EXE] [--snapshot TOOL]
+                       [--native PATH] [--no-wine] [--idle-only] [--rounds N] [--size-mib N]
+                       [--memory-limit-gib N] [--work DIR] [--keep]
 
 It writes its own files into a temporary folder: a file of one line, SIZE MiB of prose (CR LF,
 lines of 3 to 14 short words) and SIZE MiB of line feeds alone; SIZE is 256 unless given. For
@@ -37,9 +38,26 @@ not run on that file again.
 
 --exe runs another executable (for example an older build, for figures before a change). The
 native program (a Linux build of the same viewer) is run without Wine with --native PATH; its
-floor is `wc -l` of the same file, and its target is at most 2 times that. The first round of
-each program and file also reports the share of a processor that the viewer takes while it shows
-the file, untouched, over 3 s.
+floor is `wc -l` of the same file, and its target is at most 2 times that.
+
+The idle cost: in the first round of each program and file, once the window has been checked and
+a further second has passed, the viewer is left alone for 10 s with the file shown, and two
+figures are taken of the process that runs it (under Wine the process that runs the .exe, not
+the Wine server or Wine's desktop process):
+
+- the share of one processor it used: user plus system time of the whole process, all its
+  threads, from /proc/PID/stat, in clock ticks (10 ms on most kernels, so 0.1 % over 10 s);
+- its wake-ups a second: the voluntary and involuntary context switches of all its threads, the
+  sum over /proc/PID/task/*/status before and after.
+
+Targets: the native program at most 1 wake-up a second and 0.1 % of a processor. For the .exe
+the floor is the idle floor (bench/idle_floor.cpp, built by the windows preset), a Win32 program
+that shows a window of the viewer's size and waits in GetMessageW, run once under the same prefix
+and measured the same way in the same run; the target is at most its wake-ups + 1 a second.
+
+--idle-only leaves the load and memory rounds out: each program shows one small prose file
+(1 MiB unless --size-mib is given) once, after one warm-up start, and the idle floor runs once;
+only the idle figures are reported.
 """
 
 import argparse
@@ -231,14 +249,17 @@ def available_memory():
 
 
 class WineProgram:
-    """The Windows executable and its floor program, under the session's Wine prefix."""
+    """The Windows executable and its floor programs, under the session's Wine prefix."""
 
-    def __init__(self, session, exe, floor):
+    kind = 'wine'
+
+    def __init__(self, session, exe, floor, idle_floor):
         self.label = 'wine:' + os.path.basename(exe)
         self.load_target = LOAD_TARGET
         self.session = session
         self.exe = exe
         self.floor = floor
+        self.idle_floor = idle_floor
         self.paths = {}
 
     def windows_path(self, path):
@@ -260,10 +281,29 @@ class WineProgram:
     def floor_command(self, path):
         return ['wine', self.floor, self.windows_path(path)]
 
+    def start_idle_floor(self):
+        return subprocess.Popen(['wine', self.idle_floor], env=self.session.env(),
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def process_id(self, process, exe=None):
+        """The id of the process that runs the .exe started as `process`: the process started,
+        once Wine's loader has replaced the script that finds it, or else the process of the
+        prefix that runs the .exe."""
+        exe = exe or self.exe
+        if runs_executable(process.pid, exe):
+            return process.pid
+        found = [pid for pid in self.session.prefix_processes() if runs_executable(pid, exe)]
+        if len(found) != 1:
+            raise Failure(f'{len(found)} processes of the prefix run {os.path.basename(exe)}, '
+                          f'not one: {found}')
+        return found[0]
+
 
 class NativeProgram:
     """The native viewer, run directly on the session's X server; its floor is wc -l. The window
     is looked for where the Windows one is, centred on the screen."""
+
+    kind = 'native'
 
     def __init__(self, session, path):
         self.label = 'native:' + os.path.basename(path)
@@ -281,26 +321,117 @@ class NativeProgram:
     def floor_command(self, path):
         return ['wc', '-l', path]
 
+    @staticmethod
+    def process_id(process):
+        return process.pid
+
 
 class Run:
     def __init__(self):
         self.shown = None  # seconds from the start to the first picture with the file
         self.peak = None   # VmHWM once shown, bytes
-        self.idle = None   # share of a processor used while the file is shown, untouched
+        self.idle = None   # an Idle: the cost while the file is shown, untouched
         self.failure = None
 
 
-IDLE_SECONDS = 3
+IDLE_SECONDS = 10
+# The pause between the window's checks (or its appearance) and the idle measurement.
+IDLE_SETTLE_SECONDS = 1
+NATIVE_IDLE_WAKE_UPS = 1.0  # a second
+NATIVE_IDLE_SHARE = 0.001   # of a processor
+WINE_IDLE_MARGIN = 1.0      # wake-ups a second over the idle floor's
 
 
-def cpu_seconds_of(pid):
-    """User and system time of a process so far, in seconds; None when it is gone."""
+def cpu_ticks_of(pid):
+    """User and system time of a whole process so far, all its threads (those that have ended
+    too), in clock ticks; None when it is gone."""
     try:
         with open(f'/proc/{pid}/stat') as stat:
             fields = stat.read().rsplit(')', 1)[1].split()
     except OSError:
         return None
-    return (int(fields[11]) + int(fields[12])) / os.sysconf('SC_CLK_TCK')
+    # After the name: state is field 3 of the whole line, utime 14 and stime 15.
+    return int(fields[11]) + int(fields[12])
+
+
+def context_switches_of(pid):
+    """Voluntary plus involuntary context switches of each thread of a process so far, by
+    thread id; None when the process is gone. A thread that ends while the folder is read is
+    left out."""
+    try:
+        threads = os.listdir(f'/proc/{pid}/task')
+    except OSError:
+        return None
+    counts = {}
+    for tid in threads:
+        total = 0
+        try:
+            with open(f'/proc/{pid}/task/{tid}/status') as status:
+                for line in status:
+                    key, _, rest = line.partition(':')
+                    if key in ('voluntary_ctxt_switches', 'nonvoluntary_ctxt_switches'):
+                        total += int(rest)
+        except OSError:
+            continue
+        counts[int(tid)] = total
+    return counts
+
+
+class Idle:
+    """What a process cost over a span in which nothing was asked of it."""
+
+    def __init__(self, seconds, share, wake_ups, threads, started, ended):
+        self.seconds = seconds    # the span measured
+        self.share = share        # of one processor
+        self.wake_ups = wake_ups  # a second
+        self.threads = threads    # at the end of the span
+        self.started = started    # threads that appeared in the span
+        self.ended = ended        # threads that ended in the span
+
+
+def measure_idle(pid):
+    """The processor share and the wake-ups a second of a process over IDLE_SECONDS, during
+    which the caller only sleeps; None when the process ended meanwhile.
+
+    The processor time is the whole process's, ended threads included. The wake-ups are
+    counted per thread: a thread there at both ends gives the difference of its counts; one that
+    appeared in the span gives all of its count; one that ended in the span is gone from /proc
+    with its count, so what it did between the first reading and its end is missed. The number
+    of threads that came and went is returned so that the report can say so."""
+    ticks_before = cpu_ticks_of(pid)
+    switches_before = context_switches_of(pid)
+    started = time.monotonic()
+    time.sleep(IDLE_SECONDS)
+    ticks_after = cpu_ticks_of(pid)
+    switches_after = context_switches_of(pid)
+    seconds = time.monotonic() - started
+    if None in (ticks_before, switches_before, ticks_after, switches_after):
+        return None
+    wake_ups = sum(count - switches_before.get(tid, 0) for tid, count in switches_after.items())
+    share = (ticks_after - ticks_before) / os.sysconf('SC_CLK_TCK') / seconds
+    return Idle(seconds, share, wake_ups / seconds, len(switches_after),
+                len(switches_after.keys() - switches_before.keys()),
+                len(switches_before.keys() - switches_after.keys()))
+
+
+def command_line_of(pid):
+    """The arguments of a process; None when it is gone."""
+    try:
+        with open(f'/proc/{pid}/cmdline', 'rb') as cmdline:
+            return cmdline.read().rstrip(b'\0').split(b'\0')
+    except OSError:
+        return None
+
+
+def runs_executable(pid, exe):
+    """Whether a process under Wine runs this .exe: Wine sets the arguments of the process that
+    runs a Windows program to the program's path and its arguments. The process started as
+    `wine EXE` is first the shell script or loader that finds Wine, with other arguments."""
+    arguments = command_line_of(pid)
+    if not arguments:
+        return False
+    program = arguments[0].decode(errors='replace').replace('\\', '/').rsplit('/', 1)[-1]
+    return program.lower() == os.path.basename(exe).lower()
 
 
 class Bench:
@@ -371,11 +502,13 @@ class Bench:
             result.peak = memory['VmHWM']
             if check:
                 self.check_window(program, item)
-                before = cpu_seconds_of(process.pid)
-                time.sleep(IDLE_SECONDS)
-                after = cpu_seconds_of(process.pid)
-                if before is not None and after is not None:
-                    result.idle = (after - before) / IDLE_SECONDS
+                pid = program.process_id(process)
+                time.sleep(IDLE_SETTLE_SECONDS)
+                result.idle = measure_idle(pid)
+                if result.idle is None:
+                    result.failure = 'the viewer ended while it was left idle'
+                    return result
+                log_idle(f'{program.label} {item.label}', pid, result.idle)
             return result
         finally:
             self.end(process)
@@ -425,6 +558,27 @@ class Bench:
                               f'snapshot ({label}); it shows {path}')
             time.sleep(0.05)
 
+    def run_idle_floor(self, program):
+        """The idle floor's cost under the program's prefix, measured as the viewer's is, once
+        its window is shown."""
+        name = os.path.basename(program.idle_floor)
+        process = program.start_idle_floor()
+        try:
+            window = self.session.find_window('idle_floor', timeout=30)
+            geometry = self.session.geometry(window)
+            if geometry[2:] != (WINDOW_WIDTH, WINDOW_HEIGHT):
+                raise Failure(f'{name}: the window is {geometry[2]} x {geometry[3]}, not '
+                              f'{WINDOW_WIDTH} x {WINDOW_HEIGHT}')
+            pid = program.process_id(process, program.idle_floor)
+            time.sleep(IDLE_SETTLE_SECONDS)
+            idle = measure_idle(pid)
+            if idle is None:
+                raise Failure(f'{name} ended while it was left idle')
+            log_idle(f'{program.label} {name}', pid, idle)
+            return idle
+        finally:
+            self.end(process)
+
     def run_floor(self, program, item):
         started = time.monotonic()
         result = subprocess.run(program.floor_command(item.path), env=self.session.env(),
@@ -436,6 +590,55 @@ class Bench:
                           f'{result.stdout!r} for {item.name}, which has {item.line_feeds} '
                           'line feeds')
         return took
+
+
+def log_idle(label, pid, idle):
+    arguments = b' '.join(command_line_of(pid) or [b'?']).decode(errors='replace')
+    log(f'{label}: idle measured on process {pid} ({arguments}): {threads(idle.threads)} at the '
+        f'end, {idle.started} started and {idle.ended} ended meanwhile')
+
+
+def threads(count):
+    return f'{count} thread' + ('' if count == 1 else 's')
+
+
+def idle_figures(idle):
+    return (f'{100 * idle.share:.2f} % of a processor, {idle.wake_ups:.1f} wake-ups/s over '
+            f'{idle.seconds:.0f} s')
+
+
+def thread_note(idle):
+    """What the wake-ups leave out, when threads came and went."""
+    if not idle.started and not idle.ended:
+        return ''
+    return (f'; {threads(idle.started)} started and {idle.ended} ended meanwhile, the last '
+            'switches of the ended ones not counted')
+
+
+def report_idle(program, files, viewer, idle_floor):
+    """The idle lines of a program: each file's first run, and the idle floor's beside the .exe."""
+    for item in files:
+        idle = [run.idle for run in viewer[item.label] if run.idle is not None]
+        if not idle:
+            continue
+        idle = idle[0]
+        if program.kind == 'native':
+            met = idle.wake_ups <= NATIVE_IDLE_WAKE_UPS and idle.share <= NATIVE_IDLE_SHARE
+            target = (f'target ≤ {NATIVE_IDLE_WAKE_UPS:g} /s, '
+                      f'≤ {100 * NATIVE_IDLE_SHARE:g} %')
+        elif idle_floor is not None:
+            limit = idle_floor.wake_ups + WINE_IDLE_MARGIN
+            met = idle.wake_ups <= limit
+            target = (f'target ≤ {limit:.1f} /s: the idle floor\'s '
+                      f'{idle_floor.wake_ups:.1f} + {WINE_IDLE_MARGIN:g}')
+        else:
+            met, target = None, 'no idle floor measured'
+        verdict = '' if met is None else (': met' if met else ': not met')
+        print(f'idle: {program.kind} {item.label}: {idle_figures(idle)} ({target}){verdict}'
+              f'{thread_note(idle)}')
+    if idle_floor is not None:
+        print(f'idle: {program.kind} idle floor ({os.path.basename(program.idle_floor)}): '
+              f'{idle_figures(idle_floor)}{thread_note(idle_floor)}')
 
 
 def median(values):
@@ -465,7 +668,7 @@ def measure(bench, program, files, rounds):
     return viewer, floor, failures
 
 
-def report(program, files, viewer, floor, failures, notes):
+def report(program, files, viewer, floor, failures, notes, idle_floor):
     base = files[0].label
     base_shown = median([run.shown for run in viewer[base]])
     base_peak = median([run.peak for run in viewer[base]])
@@ -494,11 +697,7 @@ def report(program, files, viewer, floor, failures, notes):
               f'{load_ratio:6.2f} {"met" if load_ratio <= program.load_target else "not met":>8} '
               f'{extra / MIB:10.1f} {memory_ratio:6.2f} '
               f'{"met" if memory_ratio <= MEMORY_TARGET else "not met":>8}')
-    for item in files:
-        idle = [run.idle for run in viewer[item.label] if run.idle is not None]
-        if idle:
-            print(f'idle: {item.label}: {100 * idle[0]:.1f} % of a processor over '
-                  f'{IDLE_SECONDS} s with the file shown')
+    report_idle(program, files, viewer, idle_floor)
     for note in notes:
         print(f'check: {note}')
     print('rounds (first picture ms / floor ms / peak MiB):')
@@ -518,6 +717,9 @@ def main():
     parser.add_argument('--floor', default=os.path.join(build, 'windows', 'bench',
                                                         'read_floor.exe'),
                         help='the floor program (default: %(default)s)')
+    parser.add_argument('--idle-floor', default=os.path.join(build, 'windows', 'bench',
+                                                             'idle_floor.exe'),
+                        help='the idle floor program (default: %(default)s)')
     parser.add_argument('--snapshot', default=os.path.join(build, 'native', 'tools', 'snapshot'),
                         help='the snapshot tool (default: %(default)s)')
     parser.add_argument('--template', default=os.path.join(build, 'windows', 'wineprefix'),
@@ -525,8 +727,12 @@ def main():
                              '%(default)s)')
     parser.add_argument('--native', help='also run this native viewer, without Wine')
     parser.add_argument('--no-wine', action='store_true', help='run the native viewer only')
+    parser.add_argument('--idle-only', action='store_true',
+                        help='only the idle figures: one prose file per program, and the idle '
+                             'floor')
     parser.add_argument('--rounds', type=int, default=5)
-    parser.add_argument('--size-mib', type=int, default=256, help='size of the big files')
+    parser.add_argument('--size-mib', type=int,
+                        help='size of the big files (default: 256, with --idle-only 1)')
     parser.add_argument('--memory-limit-gib', type=float, default=8)
     parser.add_argument('--timeout', type=float, default=120,
                         help='seconds a viewer is given to show a file')
@@ -535,10 +741,13 @@ def main():
     parser.add_argument('--keep', action='store_true', help='keep the work folder')
     options = parser.parse_args()
     options.memory_limit = int(options.memory_limit_gib * GIB)
-    for name in ('exe', 'floor', 'snapshot', 'template', 'native'):
+    if options.size_mib is None:
+        options.size_mib = 1 if options.idle_only else 256
+    for name in ('exe', 'floor', 'idle_floor', 'snapshot', 'template', 'native'):
         if getattr(options, name):
             setattr(options, name, os.path.abspath(getattr(options, name)))
-    needed = [options.snapshot] + ([] if options.no_wine else [options.exe, options.floor]) + \
+    wine_needed = [options.exe, options.idle_floor] + ([] if options.idle_only else [options.floor])
+    needed = [options.snapshot] + ([] if options.no_wine else wine_needed) + \
         ([options.native] if options.native else [])
     for path in needed:
         if not os.path.isfile(path):
@@ -565,14 +774,28 @@ def main():
                 subprocess.run(['rm', '-rf', options.work])
 
 
+def measure_idle_only(bench, program, item):
+    """One start of the viewer with the file, after a warm-up start, whose idle cost is taken
+    once the window has been checked."""
+    program.prepare([item])
+    bench.run_viewer(program, item)
+    run = bench.run_viewer(program, item, check=True)
+    if run.failure is not None:
+        log(f'{program.label} {item.label}: {run.failure}')
+        return {item.label: []}
+    return {item.label: [run]}
+
+
 def benchmark(options):
     size = options.size_mib * MIB
     started = time.monotonic()
-    paths = {name: os.path.join(options.work, name + '.txt')
-             for name in ('one_line', 'prose_crlf', 'lf_only')}
-    write_one_line(paths['one_line'])
+    names = ('prose_crlf',) if options.idle_only else ('one_line', 'prose_crlf', 'lf_only')
+    paths = {name: os.path.join(options.work, name + '.txt') for name in names}
+    if 'one_line' in paths:
+        write_one_line(paths['one_line'])
     write_prose(paths['prose_crlf'], size)
-    write_line_feeds(paths['lf_only'], size)
+    if 'lf_only' in paths:
+        write_line_feeds(paths['lf_only'], size)
     files = [TestFile(label, path) for label, path in paths.items()]
     log(f'wrote the files in {time.monotonic() - started:.1f} s')
 
@@ -589,15 +812,29 @@ def benchmark(options):
             bench = Bench(options, session, screen)
             programs = []
             if not options.no_wine:
-                programs.append(WineProgram(session, options.exe, options.floor))
+                programs.append(WineProgram(session, options.exe, options.floor,
+                                            options.idle_floor))
             if options.native:
                 programs.append(NativeProgram(session, options.native))
-            results = [(program, *measure(bench, program, files, options.rounds))
-                       for program in programs]
+            results = []
+            for program in programs:
+                if options.idle_only:
+                    measured = (measure_idle_only(bench, program, files[0]), None, None)
+                else:
+                    measured = measure(bench, program, files, options.rounds)
+                idle_floor = bench.run_idle_floor(program) if program.kind == 'wine' else None
+                results.append((program, *measured, idle_floor))
         finally:
             screen.close()
-    for program, viewer, floor, failures in results:
-        report(program, files, viewer, floor, failures, bench.notes.get(program.label, []))
+    for program, viewer, floor, failures, idle_floor in results:
+        notes = bench.notes.get(program.label, [])
+        if options.idle_only:
+            print(f'\n{program.label}:')
+            report_idle(program, files, viewer, idle_floor)
+            for note in notes:
+                print(f'check: {note}')
+        else:
+            report(program, files, viewer, floor, failures, notes, idle_floor)
     sys.stdout.flush()
     return 0
 

@@ -5,9 +5,10 @@
 
 #include <cstdint>
 
+#include "viewer/layout.h"
+
 constexpr int TEXT_COLUMNS = 80;
 constexpr int TEXT_ROWS = 30;
-constexpr int TRACK_HEIGHT = 218;
 constexpr uint32_t MAX_FILE_SIZE = 0x10000000;
 
 // Line `line` begins at byte `offset` of the data, at column 0.
@@ -51,16 +52,21 @@ struct ScrollState {
     int16_t knob_height;
 };
 
-extern Document document;
-extern TitleName title_name;
-extern ScrollState scroll_state;
+// Releases the text; line_count becomes 0.
+void free_document(Document &document);
 
-// Releases the text; line_count and top_line become 0. Everything else stays.
-void free_document();
+// What a load did.
+enum class Loaded {
+    Text,   // the file's text replaced the document's, to be shown from its first line
+    TooBig, // refused as too big (or of a size that cannot be told); nothing changed
+    Failed, // it could not be read; nothing changed, unless the index could not be had after
+            // the read, when the document is left empty at top_line 0
+};
 
-// Reads the file at path (UTF-16, zero-terminated) and shows it from its first line. True when
-// the file is shown or refused as too big; false on every other failure.
-bool load_document(const char16_t *path);
+// Reads the file at path (UTF-16, zero-terminated) into the document, its base name into the
+// title and the scroll state to the file's first line.
+Loaded load_document(Document &document, TitleName &title_name, ScrollState &scroll,
+                     const char16_t *path);
 
 // The base name that the title bar shows for path, as load_document stores it.
 void make_title_name(const char16_t *path, char *out);

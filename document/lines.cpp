@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "shell/platform.h"
+#include "viewer/platform.h"
 
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
 #define VIEWER_SSE2 1
@@ -440,7 +440,7 @@ uint32_t ordinary_run(const uint8_t *data, uint32_t at, uint32_t stop, uint32_t 
 // Cuts the line that begins at `start` into cells (already all spaces; null to only find its
 // end): runs of ordinary bytes at once, each CR, LF and TAB by its rule. Returns where the next
 // line begins, or NOT_ENDED when the line has not ended within `limit` bytes.
-uint32_t cut_line(uint32_t start, uint8_t *cells, uint32_t limit) {
+uint32_t cut_line(const Document &document, uint32_t start, uint8_t *cells, uint32_t limit) {
     const uint8_t *const data = document.data;
     const uint32_t size = document.size;
     const uint32_t stop = size - start > limit ? start + limit : size;
@@ -483,7 +483,7 @@ uint32_t cut_line(uint32_t start, uint8_t *cells, uint32_t limit) {
     return stop == size ? size : NOT_ENDED;
 }
 
-const LongLine *find_long_line(int32_t line) {
+const LongLine *find_long_line(const Document &document, int32_t line) {
     int32_t low = 0;
     int32_t high = document.long_line_count;
     while (low < high) {
@@ -503,13 +503,13 @@ const LongLine *find_long_line(int32_t line) {
 // Cuts line `line`, which begins at `start`, into cells (or only finds its end, with cells
 // null): a short line from the data, a long one from the cut kept on load. Returns where the
 // next line begins.
-uint32_t next_line_start(int32_t line, uint32_t start, uint8_t *cells) {
-    const uint32_t next = cut_line(start, cells, LONG_LINE_BYTES);
+uint32_t next_line_start(const Document &document, int32_t line, uint32_t start, uint8_t *cells) {
+    const uint32_t next = cut_line(document, start, cells, LONG_LINE_BYTES);
     if (next != NOT_ENDED) {
         return next;
     }
     // Every line that the walk's limit cannot cover was cut on load.
-    const LongLine *long_line = find_long_line(line);
+    const LongLine *long_line = find_long_line(document, line);
     if (long_line == nullptr) {
         return document.size; // cannot happen; ends the walk safely
     }
@@ -520,7 +520,7 @@ uint32_t next_line_start(int32_t line, uint32_t start, uint8_t *cells) {
 }
 
 // Cuts every long line once, from the marks on both its sides.
-void cut_long_lines(LongLine *long_lines) {
+void cut_long_lines(Document &document, LongLine *long_lines) {
     int32_t count = 0;
     for (int32_t i = 0; i < document.mark_count; ++i) {
         const LineMark mark = document.marks[i];
@@ -531,7 +531,7 @@ void cut_long_lines(LongLine *long_lines) {
             LongLine &long_line = long_lines[count++];
             long_line.line = mark.line;
             std::memset(long_line.cells, ' ', sizeof long_line.cells);
-            long_line.end = cut_line(mark.offset, long_line.cells, document.size);
+            long_line.end = cut_line(document, mark.offset, long_line.cells, document.size);
         }
     }
 }
@@ -576,7 +576,7 @@ SpecialBytes find_special_bytes_by_words(const uint8_t *p) {
     return out;
 }
 
-bool take_text(uint8_t *data, uint32_t size) {
+bool take_text(Document &document, uint8_t *data, uint32_t size) {
     Pass pass{};
     LineMark *const marks = index_pieces(data, size, pass);
     if (marks == nullptr) {
@@ -601,12 +601,12 @@ bool take_text(uint8_t *data, uint32_t size) {
     document.long_lines = long_lines;
     document.long_line_count = pass.long_line_count;
     if (long_lines != nullptr) {
-        cut_long_lines(long_lines);
+        cut_long_lines(document, long_lines);
     }
     return true;
 }
 
-void cut_lines(int32_t first, int32_t count, uint8_t (*rows)[80]) {
+void cut_lines(const Document &document, int32_t first, int32_t count, uint8_t (*rows)[80]) {
     // The last mark at or before the first line.
     int32_t low = 0;
     int32_t high = document.mark_count - 1;
@@ -622,10 +622,10 @@ void cut_lines(int32_t first, int32_t count, uint8_t (*rows)[80]) {
     uint32_t offset = document.marks[low].offset;
     // No long line lies between a mark and the next, so this walk reads a few KiB at most.
     for (; line < first; ++line) {
-        offset = next_line_start(line, offset, nullptr);
+        offset = next_line_start(document, line, offset, nullptr);
     }
     for (int32_t row = 0; row < count; ++row, ++line) {
         std::memset(rows[row], ' ', 80);
-        offset = next_line_start(line, offset, rows[row]);
+        offset = next_line_start(document, line, offset, rows[row]);
     }
 }

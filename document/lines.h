@@ -22,11 +22,11 @@ constexpr uint32_t MARK_SPAN_BYTES = 4096;
 // its line index, big data in pieces on as many workers as the platform runs at once. The
 // document must hold no text. False when the index cannot be allocated: the data is then
 // released and the document stays empty.
-bool take_text(uint8_t *data, uint32_t size);
+bool take_text(Document &document, uint8_t *data, uint32_t size);
 
 // Cuts lines first .. first + count - 1 of the document, all below line_count, into rows of 80
 // cells. Reads a bounded number of bytes, however long the file or its lines.
-void cut_lines(int32_t first, int32_t count, uint8_t (*rows)[80]);
+void cut_lines(const Document &document, int32_t first, int32_t count, uint8_t (*rows)[80]);
 
 // The bits of the bytes p[0..15] that are LF, CR and TAB (bit b for p[b]). Exposed so that the
 // vector and the word-at-a-time forms can be checked against each other.

@@ -3,17 +3,7 @@
 #include <cstring>
 
 #include "document/lines.h"
-#include "interaction/scroll.h"
-#include "shell/platform.h"
-
-namespace {
-
-bool finish(bool result) {
-    platform_show_arrow_cursor();
-    return result;
-}
-
-} // namespace
+#include "viewer/platform.h"
 
 void make_title_name(const char16_t *path, char *out) {
     char converted[260];
@@ -48,29 +38,27 @@ void make_title_name(const char16_t *path, char *out) {
     }
 }
 
-bool load_document(const char16_t *path) {
-    platform_show_wait_cursor();
+Loaded load_document(Document &document, TitleName &title_name, ScrollState &scroll,
+                     const char16_t *path) {
     FileHandle file;
     if (!platform_open_file(path, &file)) {
-        return finish(false);
+        return Loaded::Failed;
     }
     uint64_t size = 0;
     if (!platform_file_size(file, &size) || size > MAX_FILE_SIZE) {
-        platform_show_error_box(u"This file is way too big for this viewer!\nLoading cancelled.",
-                                u"Load Error");
         platform_close_file(file);
-        return finish(true);
+        return Loaded::TooBig;
     }
     uint8_t *data = static_cast<uint8_t *>(platform_allocate(size + 1));
     if (data == nullptr) {
         platform_close_file(file);
-        return finish(false);
+        return Loaded::Failed;
     }
     uint32_t got = 0;
     if (!platform_read_file(file, data, static_cast<uint32_t>(size), &got)) {
         platform_close_file(file);
         platform_release(data);
-        return finish(false);
+        return Loaded::Failed;
     }
     platform_close_file(file);
     // A file that shrank after its size was taken: show what the read delivered.
@@ -79,12 +67,12 @@ bool load_document(const char16_t *path) {
     }
     data[size] = 0;
 
-    free_document();
-    if (!take_text(data, static_cast<uint32_t>(size))) {
-        return finish(false);
+    free_document(document);
+    scroll.top_line = 0;
+    if (!take_text(document, data, static_cast<uint32_t>(size))) {
+        return Loaded::Failed;
     }
     make_title_name(path, title_name.text);
-    scroll_state.max_top_line = document.line_count - 30;
-    refresh_view();
-    return finish(true);
+    scroll.max_top_line = document.line_count - 30;
+    return Loaded::Text;
 }

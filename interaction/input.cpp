@@ -1,218 +1,207 @@
 #include "interaction/input.h"
 
-#include "document/document.h"
 #include "interaction/scroll.h"
-#include "render/canvas.h"
-#include "render/frame.h"
-#include "shell/platform.h"
-#include "shell/viewer.h"
-
-PointerState pointer_state;
+#include "viewer/layout.h"
 
 namespace {
 
-bool inside_close_gadget(int x, int y) {
-    return x >= 0 && x <= 17 && y >= 0 && y <= 21;
+Effect effect(Effect::Kind kind) {
+    Effect out{kind};
+    return out;
 }
 
-bool inside_up_gadget(int x, int y) {
-    return x >= 645 && x <= 662 && y >= 462 && y <= 483;
+void show_close(Viewer &viewer, bool pressed) {
+    viewer.looks.close = pressed;
+    viewer.redraw.close = true;
 }
 
-bool inside_down_gadget(int x, int y) {
-    return x >= 645 && x <= 662 && y >= 484 && y <= 505;
+void show_up(Viewer &viewer, bool pressed) {
+    viewer.looks.up = pressed;
+    viewer.redraw.arrows = true;
 }
 
-void press_on_track(int y) {
-    const int top = scroll_state.knob_top;
-    const int height = scroll_state.knob_height;
-    if (y < 2 * top + 23) {
-        scroll_page_up();
-    } else if (y <= 2 * (top + height) + 23) {
-        pointer_state.drag_last_y = static_cast<uint16_t>(y);
-        pointer_state.knob_dragging = true;
-        pointer_state.drag_grab = static_cast<int16_t>(y / 2 - top - 12);
-        draw_scroller(true);
+void show_down(Viewer &viewer, bool pressed) {
+    viewer.looks.down = pressed;
+    viewer.redraw.arrows = true;
+}
+
+void show_scroller(Viewer &viewer, bool pressed) {
+    viewer.looks.knob = pressed;
+    viewer.redraw.scroller = true;
+}
+
+void press_on_track(Viewer &viewer, int y, Effects &effects) {
+    const int top = viewer.scroll.knob_top;
+    const int height = viewer.scroll.knob_height;
+    if (y < knob_press_first_row(top)) {
+        scroll_page_up(viewer);
+    } else if (y <= knob_press_last_row(top, height)) {
+        PointerState &pointer = viewer.pointer;
+        pointer.drag_last_y = static_cast<uint16_t>(y);
+        pointer.knob_dragging = true;
+        pointer.drag_grab = static_cast<int16_t>(canvas_row(y) - knob_first_row(top));
+        show_scroller(viewer, true);
     } else {
-        scroll_page_down();
+        scroll_page_down(viewer);
     }
-    present_scroller();
-    platform_take_capture();
+    viewer.redraw.scroller = true; // shown after every press on the track, paged or not
+    effects.add(effect(Effect::TakeCapture));
 }
 
 } // namespace
 
-void handle_key_down(int key) {
+void handle_key_down(Viewer &viewer, int key, Effects &effects) {
     if (key == KEY_ESCAPE) {
-        quit_viewer();
+        effects.add(effect(Effect::End));
+        return;
     }
-    if (pointer_state.knob_dragging) {
+    if (viewer.pointer.knob_dragging) {
         return;
     }
     switch (key) {
     case KEY_UP:
-        draw_up_gadget(true);
-        scroll_line_up(true);
+        show_up(viewer, true);
+        scroll_line_up(viewer, true);
         break;
     case KEY_DOWN:
-        draw_down_gadget(true);
-        scroll_line_down(true);
+        show_down(viewer, true);
+        scroll_line_down(viewer, true);
         break;
     case KEY_PAGE_UP:
-        scroll_page_up();
+        scroll_page_up(viewer);
         break;
     case KEY_PAGE_DOWN:
-        scroll_page_down();
+        scroll_page_down(viewer);
         break;
     case KEY_HOME:
-        scroll_to_start();
+        scroll_to_start(viewer);
         break;
     case KEY_END:
-        scroll_to_end();
+        scroll_to_end(viewer);
         break;
     default:
         break;
     }
 }
 
-void handle_key_up(int key) {
+void handle_key_up(Viewer &viewer, int key) {
     if (key == KEY_UP) {
-        draw_up_gadget(false);
-        present_arrow_gadgets();
+        show_up(viewer, false);
     } else if (key == KEY_DOWN) {
-        draw_down_gadget(false);
-        present_arrow_gadgets();
+        show_down(viewer, false);
     }
 }
 
-void handle_wheel(int16_t delta) {
-    if (pointer_state.knob_dragging) {
+void handle_wheel(Viewer &viewer, int16_t delta) {
+    if (viewer.pointer.knob_dragging) {
         return;
     }
     if (delta > 0) {
-        scroll_line_up(false);
-        scroll_line_up(false);
-        scroll_line_up(true);
+        scroll_line_up(viewer, false);
+        scroll_line_up(viewer, false);
+        scroll_line_up(viewer, true);
     } else {
-        scroll_line_down(false);
-        scroll_line_down(false);
-        scroll_line_down(true);
+        scroll_line_down(viewer, false);
+        scroll_line_down(viewer, false);
+        scroll_line_down(viewer, true);
     }
 }
 
-bool press_moves_window(int16_t x, int16_t y) {
-    const bool close = x <= 17 && y <= 21;
-    const bool track = x >= 649 && x <= 658 && y >= 24 && y <= 459;
-    return !close && !track && (x <= 644 || y <= 461);
-}
-
-void handle_button_down(int16_t x, int16_t y) {
-    if (x <= 17 && y <= 21) {
-        pointer_state.close_pressed = true;
-        draw_close_gadget(true);
-        present_close_gadget();
-        platform_take_capture();
-    } else if (x >= 649 && x <= 658 && y >= 24 && y <= 459) {
-        press_on_track(y);
-    } else if (x <= 644 || y <= 461) {
-        platform_start_window_move(x, y);
-    } else if (y >= 484) {
-        pointer_state.down_pressed = true;
-        pointer_state.down_repeat = true;
-        draw_down_gadget(true);
-        present_arrow_gadgets();
-        platform_take_capture();
+void handle_button_down(Viewer &viewer, int16_t x, int16_t y, Effects &effects) {
+    PointerState &pointer = viewer.pointer;
+    if (press_on_close_gadget(x, y)) {
+        pointer.close_pressed = true;
+        show_close(viewer, true);
+        effects.add(effect(Effect::TakeCapture));
+    } else if (on_track(x, y)) {
+        press_on_track(viewer, y, effects);
+    } else if (!on_arrow_gadgets(x, y)) {
+        Effect move = effect(Effect::StartWindowMove);
+        move.x = x;
+        move.y = y;
+        effects.add(move);
+    } else if (on_down_gadget_half(y)) {
+        pointer.down_pressed = true;
+        pointer.down_repeat = true;
+        show_down(viewer, true);
+        effects.add(effect(Effect::TakeCapture));
     } else {
-        pointer_state.up_pressed = true;
-        pointer_state.up_repeat = true;
-        draw_up_gadget(true);
-        present_arrow_gadgets();
-        platform_take_capture();
+        pointer.up_pressed = true;
+        pointer.up_repeat = true;
+        show_up(viewer, true);
+        effects.add(effect(Effect::TakeCapture));
     }
 }
 
-void handle_mouse_move(int16_t x, int16_t y) {
-    if (pointer_state.close_pressed) {
-        draw_close_gadget(inside_close_gadget(x, y));
-        present_close_gadget();
-    } else if (pointer_state.knob_dragging) {
-        if (static_cast<uint16_t>(y) == pointer_state.drag_last_y) {
+void handle_mouse_move(Viewer &viewer, int16_t x, int16_t y) {
+    PointerState &pointer = viewer.pointer;
+    if (pointer.close_pressed) {
+        show_close(viewer, inside_close_gadget(x, y));
+    } else if (pointer.knob_dragging) {
+        if (static_cast<uint16_t>(y) == pointer.drag_last_y) {
             return;
         }
-        if (document.line_count > 30) {
-            int32_t position = y / 2 - pointer_state.drag_grab - 12;
+        if (viewer.document.line_count > TEXT_ROWS) {
+            int32_t position = canvas_row(y) - pointer.drag_grab - TRACK.y0;
             if (position < 0) {
                 position = 0;
-            } else if (position > 218) {
-                position = 218;
+            } else if (position > TRACK_HEIGHT) {
+                position = TRACK_HEIGHT;
             }
-            scroll_to_knob(position);
+            scroll_to_knob(viewer, position);
         }
-        pointer_state.drag_last_y = static_cast<uint16_t>(y);
-    } else if (pointer_state.up_pressed) {
+        pointer.drag_last_y = static_cast<uint16_t>(y);
+    } else if (pointer.up_pressed) {
         const bool inside = inside_up_gadget(x, y);
-        pointer_state.up_repeat = inside;
-        draw_up_gadget(inside);
-        present_arrow_gadgets();
-    } else if (pointer_state.down_pressed) {
+        pointer.up_repeat = inside;
+        show_up(viewer, inside);
+    } else if (pointer.down_pressed) {
         const bool inside = inside_down_gadget(x, y);
-        pointer_state.down_repeat = inside;
-        draw_down_gadget(inside);
-        present_arrow_gadgets();
+        pointer.down_repeat = inside;
+        show_down(viewer, inside);
     }
 }
 
-void handle_button_up(int16_t x, int16_t y) {
-    platform_release_capture();
-    if (pointer_state.close_pressed) {
-        pointer_state.close_pressed = false;
+void handle_button_up(Viewer &viewer, int16_t x, int16_t y, Effects &effects) {
+    PointerState &pointer = viewer.pointer;
+    effects.add(effect(Effect::ReleaseCapture));
+    if (pointer.close_pressed) {
+        pointer.close_pressed = false;
         if (inside_close_gadget(x, y)) {
-            quit_viewer();
+            effects.add(effect(Effect::End));
         }
-    } else if (pointer_state.knob_dragging) {
-        pointer_state.knob_dragging = false;
-        draw_scroller(false);
-        present_scroller();
-    } else if (pointer_state.up_pressed) {
-        pointer_state.up_pressed = false;
-        pointer_state.up_repeat = false;
-        draw_up_gadget(false);
-        present_arrow_gadgets();
-    } else if (pointer_state.down_pressed) {
-        pointer_state.down_pressed = false;
-        pointer_state.down_repeat = false;
-        draw_down_gadget(false);
-        present_arrow_gadgets();
+    } else if (pointer.knob_dragging) {
+        pointer.knob_dragging = false;
+        show_scroller(viewer, false);
+    } else if (pointer.up_pressed) {
+        pointer.up_pressed = false;
+        pointer.up_repeat = false;
+        show_up(viewer, false);
+    } else if (pointer.down_pressed) {
+        pointer.down_pressed = false;
+        pointer.down_repeat = false;
+        show_down(viewer, false);
     }
 }
 
-void handle_activate_app() {
-    pointer_state.close_pressed = false;
-    pointer_state.knob_dragging = false;
-    pointer_state.up_pressed = false;
-    pointer_state.down_pressed = false;
-    pointer_state.up_repeat = false;
-    pointer_state.down_repeat = false;
-    draw_close_gadget(false);
-    draw_scroller(false);
-    draw_up_gadget(false);
-    draw_down_gadget(false);
-    present_close_gadget();
-    present_arrow_gadgets();
-    present_scroller();
+void handle_activate_app(Viewer &viewer) {
+    PointerState &pointer = viewer.pointer;
+    pointer.close_pressed = false;
+    pointer.knob_dragging = false;
+    pointer.up_pressed = false;
+    pointer.down_pressed = false;
+    pointer.up_repeat = false;
+    pointer.down_repeat = false;
+    show_close(viewer, false);
+    show_scroller(viewer, false);
+    show_up(viewer, false);
+    show_down(viewer, false);
 }
 
-void handle_drop(const char16_t *path) {
-    if (path != nullptr && path[0] != 0) {
-        load_document(path);
-    }
-    platform_bring_to_front();
-}
-
-void auto_repeat_step() {
-    if (pointer_state.up_repeat) {
-        scroll_line_up(true);
-    } else if (pointer_state.down_repeat) {
-        scroll_line_down(true);
+void auto_repeat_step(Viewer &viewer) {
+    if (viewer.pointer.up_repeat) {
+        scroll_line_up(viewer, true);
+    } else if (viewer.pointer.down_repeat) {
+        scroll_line_down(viewer, true);
     }
 }

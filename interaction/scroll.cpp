@@ -1,98 +1,89 @@
 #include "interaction/scroll.h"
 
-#include "document/document.h"
-#include "render/canvas.h"
-#include "render/frame.h"
-#include "render/text_view.h"
-
-void compute_knob() {
-    if (document.line_count <= 30) {
-        scroll_state.knob_top = 0;
-        scroll_state.knob_height = 218;
+void compute_knob(ScrollState &scroll, const Document &document) {
+    if (document.line_count <= TEXT_ROWS) {
+        scroll.knob_top = 0;
+        scroll.knob_height = TRACK_HEIGHT;
         return;
     }
-    int32_t h = 6540 / document.line_count;
+    // The knob's share of the track is the view's share of the lines.
+    int32_t h = TEXT_ROWS * TRACK_HEIGHT / document.line_count;
     if (h < MIN_KNOB_HEIGHT) {
         h = MIN_KNOB_HEIGHT;
     }
-    const int64_t top = int64_t{218 - h} * scroll_state.top_line / scroll_state.max_top_line;
-    scroll_state.knob_top = static_cast<int16_t>(top);
-    scroll_state.knob_height = static_cast<int16_t>(h);
+    const int64_t top = int64_t{TRACK_HEIGHT - h} * scroll.top_line / scroll.max_top_line;
+    scroll.knob_top = static_cast<int16_t>(top);
+    scroll.knob_height = static_cast<int16_t>(h);
 }
 
-void update_scroller(bool pressed) {
-    compute_knob();
-    draw_scroller(pressed);
+void refresh_view(Viewer &viewer) {
+    compute_knob(viewer.scroll, viewer.document);
+    viewer.looks.knob = false;
+    viewer.redraw.view = true;
 }
 
-void refresh_view() {
-    draw_text_view();
-    draw_title_bar();
-    update_scroller(false);
-    present_full();
-}
-
-void scroll_line_up(bool redraw) {
-    if (scroll_state.top_line > 0) {
-        --scroll_state.top_line;
+void scroll_line_up(Viewer &viewer, bool redraw) {
+    if (viewer.scroll.top_line > 0) {
+        --viewer.scroll.top_line;
     }
     if (redraw) {
-        refresh_view();
+        refresh_view(viewer);
     }
 }
 
-void scroll_line_down(bool redraw) {
-    if (document.line_count - 30 > scroll_state.top_line) {
-        ++scroll_state.top_line;
+void scroll_line_down(Viewer &viewer, bool redraw) {
+    if (viewer.document.line_count - TEXT_ROWS > viewer.scroll.top_line) {
+        ++viewer.scroll.top_line;
     }
     if (redraw) {
-        refresh_view();
+        refresh_view(viewer);
     }
 }
 
-void scroll_page_up() {
-    if (scroll_state.top_line <= 0) {
+void scroll_page_up(Viewer &viewer) {
+    ScrollState &scroll = viewer.scroll;
+    if (scroll.top_line <= 0) {
         return;
     }
-    scroll_state.top_line = scroll_state.top_line > 30 ? scroll_state.top_line - 30 : 0;
-    refresh_view();
+    scroll.top_line = scroll.top_line > TEXT_ROWS ? scroll.top_line - TEXT_ROWS : 0;
+    refresh_view(viewer);
 }
 
-void scroll_page_down() {
-    const int32_t limit = document.line_count - 30;
-    if (limit <= scroll_state.top_line) {
+void scroll_page_down(Viewer &viewer) {
+    ScrollState &scroll = viewer.scroll;
+    const int32_t limit = viewer.document.line_count - TEXT_ROWS;
+    if (limit <= scroll.top_line) {
         return;
     }
-    scroll_state.top_line = limit - scroll_state.top_line > 30 ? scroll_state.top_line + 30 : limit;
-    refresh_view();
+    scroll.top_line = limit - scroll.top_line > TEXT_ROWS ? scroll.top_line + TEXT_ROWS : limit;
+    refresh_view(viewer);
 }
 
-void scroll_to_start() {
-    if (scroll_state.top_line <= 0) {
+void scroll_to_start(Viewer &viewer) {
+    if (viewer.scroll.top_line <= 0) {
         return;
     }
-    scroll_state.top_line = 0;
-    refresh_view();
+    viewer.scroll.top_line = 0;
+    refresh_view(viewer);
 }
 
-void scroll_to_end() {
-    const int32_t limit = document.line_count - 30;
-    if (limit <= scroll_state.top_line) {
+void scroll_to_end(Viewer &viewer) {
+    const int32_t limit = viewer.document.line_count - TEXT_ROWS;
+    if (limit <= viewer.scroll.top_line) {
         return;
     }
-    scroll_state.top_line = limit;
-    refresh_view();
+    viewer.scroll.top_line = limit;
+    refresh_view(viewer);
 }
 
-void scroll_to_knob(int32_t position) {
-    const int64_t q = int64_t{position} * document.line_count / 218;
-    if (q > scroll_state.max_top_line) {
-        scroll_state.top_line = scroll_state.max_top_line;
+void scroll_to_knob(Viewer &viewer, int32_t position) {
+    ScrollState &scroll = viewer.scroll;
+    const int64_t q = int64_t{position} * viewer.document.line_count / TRACK_HEIGHT;
+    if (q > scroll.max_top_line) {
+        scroll.top_line = scroll.max_top_line;
     } else {
-        scroll_state.top_line = q < 0 ? 0 : static_cast<int32_t>(q);
+        scroll.top_line = q < 0 ? 0 : static_cast<int32_t>(q);
     }
-    update_scroller(true);
-    draw_text_view();
-    draw_title_bar();
-    present_full();
+    refresh_view(viewer);
+    viewer.looks.knob = true;
 }

@@ -22,24 +22,28 @@ constexpr PackedFont pack_font() {
     return font;
 }
 
-} // namespace
+constexpr PackedFont PACKED_FONT = pack_font();
 
-constexpr PackedFont packed_font_table = pack_font();
-const PackedFont packed_font = packed_font_table;
-GlyphAtlas glyph_atlas;
-
-void expand_font() {
+// Spreads each packed row byte over eight bytes, one a pixel.
+constexpr GlyphAtlas expand_font() {
+    GlyphAtlas atlas{};
     for (int i = 0; i < 2048; ++i) {
         for (int k = 0; k < 8; ++k) {
-            glyph_atlas.bytes[8 * i + k] = (packed_font.bytes[i] >> k) & 1;
+            atlas.bytes[8 * i + k] = (PACKED_FONT.bytes[i] >> k) & 1;
         }
     }
+    return atlas;
 }
 
-void draw_glyph(uint8_t glyph, int x, int y) {
+} // namespace
+
+const PackedFont packed_font = PACKED_FONT;
+const GlyphAtlas glyph_atlas = expand_font();
+
+void draw_glyph(Canvas &canvas, uint8_t glyph, int x, int y) {
     for (int r = 0; r < 8; ++r) {
         const uint8_t *row = &glyph_atlas.bytes[r * 2048 + glyph * 8];
-        uint32_t *out = &canvas.pixels[(y + r) * 663 + x];
+        uint32_t *out = &canvas.pixels[(y + r) * CANVAS_WIDTH + x];
         for (int k = 0; k < 8; ++k) {
             if (row[k] != 0) {
                 out[k] = COLOR_BLACK;

@@ -1,8 +1,10 @@
 // The built-in 8 x 8 bitmap font: the packed table of 256 glyphs, its expansion into the glyph
-// atlas at start-up, and the drawing of one glyph into the canvas.
+// atlas (both made at compile time), and the drawing of one glyph into the canvas.
 #pragma once
 
 #include <cstdint>
+
+#include "render/canvas.h"
 
 // Eight row planes of 256 bytes: byte r * 256 + g is row r of glyph g; bit k is column k, the
 // least significant bit the leftmost pixel.
@@ -17,10 +19,8 @@ struct GlyphAtlas {
 };
 
 extern const PackedFont packed_font;
-extern GlyphAtlas glyph_atlas;
-
-void expand_font();
+extern const GlyphAtlas glyph_atlas;
 
 // Paints the ink pixels of the glyph black with the cell's top-left pixel at canvas (x, y);
 // touches nothing else and does not clip.
-void draw_glyph(uint8_t glyph, int x, int y);
+void draw_glyph(Canvas &canvas, uint8_t glyph, int x, int y);

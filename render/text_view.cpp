@@ -11,9 +11,9 @@
 
 namespace {
 
-void draw_text(const char *text, int x, int y) {
+void draw_text(Canvas &canvas, const char *text, int x, int y) {
     for (int k = 0; text[k] != 0; ++k) {
-        draw_glyph(static_cast<uint8_t>(text[k]), x + 8 * k, y);
+        draw_glyph(canvas, static_cast<uint8_t>(text[k]), x + 8 * k, y);
     }
 }
 
@@ -33,7 +33,7 @@ constexpr RowPixels make_row_pixels(uint32_t paper) {
     return rows;
 }
 
-constexpr RowPixels TEXT_PIXELS = make_row_pixels(0xAAAAAAAAu); // the text view's grey
+constexpr RowPixels TEXT_PIXELS = make_row_pixels(COLOR_GREY);
 constexpr RowPixels TITLE_PIXELS = make_row_pixels(COLOR_BLUE);
 
 // Writes glyph row r (0 to 7) of each of the count cells into out, paper and ink together: the
@@ -111,33 +111,34 @@ int position_percentage(int32_t top_line, int32_t line_count) {
     return static_cast<int>(low >> down);
 }
 
-void draw_text_view() {
+void draw_text_view(Canvas &canvas, const Document &document, const ScrollState &scroll) {
     // The lines are cut from the file's bytes as they are drawn.
-    const int32_t top = scroll_state.top_line;
+    const int32_t top = scroll.top_line;
     const int32_t left = document.line_count - top;
     const int shown = left <= 0 ? 0 : left < 30 ? static_cast<int>(left) : 30;
     uint8_t rows[30][80];
     if (shown > 0) {
-        cut_lines(top, shown, rows);
+        cut_lines(document, top, shown, rows);
     }
     // Each canvas row of the view is written once, paper and ink together, eight pixels of a
     // glyph row at a time: the same picture as a grey fill with every glyph drawn over it from
     // the atlas, at a fraction of the work.
-    for (int y = 11; y <= 250; ++y) {
-        uint32_t *out = &canvas.pixels[y * 663 + 4];
-        const int row = (y - 11) / 8;
+    for (int y = TEXT_AREA.y0; y <= TEXT_AREA.y1; ++y) {
+        uint32_t *out = &canvas.pixels[y * CANVAS_WIDTH + TEXT_AREA.x0];
+        const int row = (y - TEXT_AREA.y0) / 8;
         if (row >= shown) {
-            for (int x = 0; x <= 640; ++x) {
-                out[x] = 0xAAAAAAAA;
+            for (int x = 0; x < width_of(TEXT_AREA); ++x) {
+                out[x] = COLOR_GREY;
             }
             continue;
         }
-        draw_glyph_row(TEXT_PIXELS, rows[row], 80, (y - 11) % 8, out);
-        out[640] = 0xAAAAAAAA; // x 644: cleared, never inked
+        draw_glyph_row(TEXT_PIXELS, rows[row], 80, (y - TEXT_AREA.y0) % 8, out);
+        out[8 * 80] = COLOR_GREY; // the column right of the cells: cleared, never inked
     }
 }
 
-void draw_title_bar() {
+void draw_title_bar(Canvas &canvas, const TitleName &title_name, const Document &document,
+                    const ScrollState &scroll) {
     char title[sizeof title_name.text + 21];
     if (title_name.text[0] != 0) {
         std::snprintf(title, sizeof title, "Marbelquintorvex - \"%s\"", title_name.text);
@@ -148,25 +149,26 @@ void draw_title_bar() {
     // blue fill with the glyphs drawn over it, each pixel written once. The title is at most
     // 75 glyphs, which end before x 631; the bar could hold no more than 78.
     const int length = std::min(static_cast<int>(std::strlen(title)), 78);
-    for (int y = 1; y <= 8; ++y) {
-        uint32_t *const out = &canvas.pixels[y * 663 + 31];
-        draw_glyph_row(TITLE_PIXELS, reinterpret_cast<const uint8_t *>(title), length, y - 1, out);
-        for (int x = 8 * length; x <= 659 - 31; ++x) {
+    for (int y = TITLE_BAR.y0; y <= TITLE_BAR.y1; ++y) {
+        uint32_t *const out = &canvas.pixels[y * CANVAS_WIDTH + TITLE_BAR.x0];
+        draw_glyph_row(TITLE_PIXELS, reinterpret_cast<const uint8_t *>(title), length,
+                       y - TITLE_BAR.y0, out);
+        for (int x = 8 * length; x < width_of(TITLE_BAR); ++x) {
             out[x] = COLOR_BLUE;
         }
     }
     const int32_t count = document.line_count;
-    const int32_t top = scroll_state.top_line;
+    const int32_t top = scroll.top_line;
     if (count <= 30) {
         return;
     }
     if (top <= 0) {
-        draw_text("BEG", 637, 1);
+        draw_text(canvas, "BEG", 637, TITLE_BAR.y0);
     } else if (top < count - 30) {
         char percent[8];
         std::snprintf(percent, sizeof percent, "%3d%%", position_percentage(top, count));
-        draw_text(percent, 629, 1);
+        draw_text(canvas, percent, 629, TITLE_BAR.y0);
     } else {
-        draw_text("END", 637, 1);
+        draw_text(canvas, "END", 637, TITLE_BAR.y0);
     }
 }

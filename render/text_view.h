@@ -4,8 +4,12 @@
 
 #include <cstdint>
 
-void draw_text_view();
-void draw_title_bar();
+#include "document/document.h"
+#include "render/canvas.h"
+
+void draw_text_view(Canvas &canvas, const Document &document, const ScrollState &scroll);
+void draw_title_bar(Canvas &canvas, const TitleName &title_name, const Document &document,
+                    const ScrollState &scroll);
 
 // The position indicator's percentage for 0 <= top_line < line_count - 30: top_line divided by
 // line_count - 30, times 100, each step rounded to nearest to a 64-bit significand, truncated.

@@ -4,7 +4,7 @@
 #include <random>
 #include <string>
 
-#include "shell/byte_paths.h"
+#include "shell/shared/byte_paths.h"
 
 TEST(BytePaths, DecodeUtf8AndKeepEveryOtherByteAsALoneUnit) {
     struct Case {

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <string>
 
-#include "shell/platform.h"
+#include "viewer/platform.h"
 #include "tests/support/fake_platform.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "document/document.h"
 #include "interaction/scroll.h"
 #include "render/canvas.h"
-#include "shell/platform.h"
+#include "viewer/platform.h"
 #include "tests/support/document_text.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/line_rules.h"

@@ -10,7 +10,7 @@
 #include "render/canvas.h"
 #include "render/font.h"
 #include "render/text_view.h"
-#include "shell/platform.h"
+#include "viewer/platform.h"
 #include "tests/support/document_text.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/pictures.h"

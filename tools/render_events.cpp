@@ -3,11 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "interaction/input.h"
 #include "render/canvas.h"
-#include "shell/byte_paths.h"
-#include "shell/viewer.h"
-#include "shell/headless_platform.h"
+#include "shell/shared/byte_paths.h"
 
 namespace snapshot {
 
@@ -20,7 +17,9 @@ const char *const EVENT_HELP =
     "  wheel:DELTA      wheel message with this delta (120 is one notch away from the user)\n"
     "  drop:PATH        a file dropped on the window\n"
     "  activate         an activation change\n"
-    "  frames:N         N frames: paint, messages, auto-repeat step\n";
+    "  paint            a paint request\n"
+    "  close            a close request\n"
+    "  frames:N         N frames, each the auto-repeat step of a held arrow gadget\n";
 
 namespace {
 
@@ -61,43 +60,38 @@ bool parse_point(const std::string &text, int16_t *x, int16_t *y) {
     return true;
 }
 
-// Runs one event; false when it cannot be read.
-bool run_event(const std::string &event) {
-    const size_t colon = event.find(':');
-    const std::string kind = event.substr(0, colon);
-    const std::string value = colon == std::string::npos ? "" : event.substr(colon + 1);
-    int16_t x = 0;
-    int16_t y = 0;
-    if (kind == "key-down" && key_code(value) >= 0) {
-        handle_key_down(key_code(value));
-    } else if (kind == "key-up" && key_code(value) >= 0) {
-        handle_key_up(key_code(value));
+} // namespace
+
+bool read_event(const std::string &text, Event *event) {
+    const size_t colon = text.find(':');
+    const std::string kind = text.substr(0, colon);
+    const std::string value = colon == std::string::npos ? "" : text.substr(colon + 1);
+    if ((kind == "key-down" || kind == "key-up") && key_code(value) >= 0) {
+        *event = Event{kind == "key-down" ? Event::KeyDown : Event::KeyUp};
+        event->key = key_code(value);
     } else if (kind == "wheel") {
-        handle_wheel(static_cast<int16_t>(std::atoi(value.c_str())));
-    } else if (kind == "press" && parse_point(value, &x, &y)) {
-        handle_button_down(x, y);
-    } else if (kind == "move" && parse_point(value, &x, &y)) {
-        handle_mouse_move(x, y);
-    } else if (kind == "release" && parse_point(value, &x, &y)) {
-        handle_button_up(x, y);
+        *event = Event{Event::Wheel};
+        event->delta = static_cast<int16_t>(std::atoi(value.c_str()));
+    } else if (kind == "press" || kind == "move" || kind == "release") {
+        *event = Event{kind == "press"  ? Event::ButtonDown
+                       : kind == "move" ? Event::Move
+                                        : Event::ButtonUp};
+        return parse_point(value, &event->x, &event->y);
     } else if (kind == "drop") {
-        const std::u16string path = widen(value);
-        handle_drop(path.c_str());
+        *event = Event{Event::Drop};
     } else if (kind == "activate") {
-        handle_activate_app();
-    } else if (kind == "frames") {
-        for (int n = std::atoi(value.c_str()); n > 0; --n) {
-            run_frame(screen_buffer.pixels);
-        }
+        *event = Event{Event::Activate};
+    } else if (kind == "paint" && value.empty()) {
+        *event = Event{Event::Paint};
+    } else if (kind == "close" && value.empty()) {
+        *event = Event{Event::Close};
     } else {
         return false;
     }
     return true;
 }
 
-} // namespace
-
-Outcome render_events(const Run &run) {
+Outcome render_events(const Run &run, headless::Session &session) {
     headless::reset();
     if (run.native) {
         headless::platform.path_separator = u'/';
@@ -105,33 +99,38 @@ Outcome render_events(const Run &run) {
     for (const auto &[path, contents] : run.files) {
         headless::add_file(widen(path), contents);
     }
-    headless::platform.arguments.push_back(u"marbelquintorvex.exe");
+    std::vector<std::u16string> arguments = {u"marbelquintorvex.exe"};
     for (const std::string &argument : run.arguments) {
-        headless::platform.arguments.push_back(widen(argument));
+        arguments.push_back(widen(argument));
     }
+    session.start(arguments);
     Outcome outcome;
-    outcome.started = start_viewer();
-    if (!outcome.started) {
-        return outcome;
-    }
-    try {
-        for (const std::string &event : run.events) {
-            if (!run_event(event)) {
-                outcome.all_read = false;
-                outcome.unreadable = event;
-                break;
-            }
+    for (const std::string &text : run.events) {
+        Event event{Event::Tick};
+        const bool frames = text.rfind("frames:", 0) == 0;
+        if (!frames && !read_event(text, &event)) {
+            outcome.all_read = false;
+            outcome.unreadable = text;
+            break;
         }
-    } catch (const headless::ProcessExit &) {
-        outcome.ended = true;
+        if (frames) {
+            session.ticks(std::atoi(text.c_str() + 7));
+        } else if (event.kind == Event::Drop) {
+            const std::u16string path = widen(text.substr(5));
+            event.path = path.c_str();
+            session.send(event);
+        } else {
+            session.send(event);
+        }
     }
+    outcome.ended = session.ended();
     return outcome;
 }
 
-std::vector<uint8_t> screen_rgb() {
+std::vector<uint8_t> screen_rgb(const ScreenBuffer &screen) {
     std::vector<uint8_t> rgb;
-    rgb.reserve(sizeof screen_buffer.pixels / 4 * 3);
-    for (uint32_t pixel : screen_buffer.pixels) {
+    rgb.reserve(sizeof screen.pixels / 4 * 3);
+    for (uint32_t pixel : screen.pixels) {
         rgb.push_back(static_cast<uint8_t>(pixel >> 16));
         rgb.push_back(static_cast<uint8_t>(pixel >> 8));
         rgb.push_back(static_cast<uint8_t>(pixel));

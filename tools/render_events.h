@@ -1,13 +1,15 @@
-// The viewer run headless, as the snapshot tool and the unit tests run it: the start-up on the
-// headless platform with a command line, then a list of input events, each handed to the handler
-// that the window procedure would call for it. Afterwards the screen buffer holds what the
-// window would show next.
+// The viewer run headless, as the snapshot tool and the unit tests run it: the start-up in a
+// headless session with a command line, then a list of input events, each read into the
+// viewer's event and handed to it. Afterwards the session's screen buffer holds what the window
+// would show next.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
+
+#include "shell/headless/platform.h"
 
 namespace snapshot {
 
@@ -27,17 +29,19 @@ struct Run {
 };
 
 struct Outcome {
-    bool started = false;   // false: the window could not be created and nothing ran
     bool ended = false;     // an event ended the viewer; the screen shows its last picture
     bool all_read = true;   // false: the run stopped at the event `unreadable`
     std::string unreadable; // which could not be read
 };
 
-// Puts every record of the viewer and the headless platform back to its start value, then runs the
-// start-up and the events.
-Outcome render_events(const Run &run);
+// Puts the headless platform back to its start value, then runs the start-up and the events in
+// the session, a fresh one.
+Outcome render_events(const Run &run, headless::Session &session);
+
+// Reads one event as the snapshot tool takes it; false when it cannot be read.
+bool read_event(const std::string &text, Event *event);
 
 // The screen buffer as 8-bit RGB, top row first (the top byte of each word is not shown).
-std::vector<uint8_t> screen_rgb();
+std::vector<uint8_t> screen_rgb(const ScreenBuffer &screen);
 
 } // namespace snapshot

@@ -76,7 +76,8 @@ int main(int argc, char **argv) {
             run.events.push_back(argv[i]);
         }
     }
-    const snapshot::Outcome outcome = snapshot::render_events(run);
+    headless::Session session;
+    const snapshot::Outcome outcome = snapshot::render_events(run, session);
     if (!outcome.all_read) {
         std::fprintf(stderr, "snapshot: cannot read the event '%s'\n", outcome.unreadable.c_str());
         print_usage();
@@ -85,7 +86,8 @@ int main(int argc, char **argv) {
     if (outcome.ended) {
         std::puts("the viewer ended");
     }
-    if (!snapshot::write_png(output, CANVAS_WIDTH, SCREEN_HEIGHT, snapshot::screen_rgb())) {
+    if (!snapshot::write_png(output, CANVAS_WIDTH, SCREEN_HEIGHT,
+                             snapshot::screen_rgb(session.viewer().screen))) {
         std::fprintf(stderr, "snapshot: cannot write %s\n", output);
         return 1;
     }

@@ -11,8 +11,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "shell/byte_paths.h"
-#include "shell/platform.h"
+#include "shell/shared/byte_paths.h"
+#include "viewer/platform.h"
 
 namespace {
 

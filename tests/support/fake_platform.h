@@ -1,8 +1,8 @@
-// The tests' name for the headless platform (shell/headless_platform.h), beside the helpers
+// The tests' name for the headless platform (shell/headless/platform.h), beside the helpers
 // they share in tests/support.
 #pragma once
 
-#include "shell/headless_platform.h"
+#include "shell/headless/platform.h"
 
 namespace fake {
 using namespace headless;

@@ -9,6 +9,7 @@
 
 #include "render/canvas.h"
 #include "render/font.h"
+#include "viewer/viewer.h"
 
 namespace fake {
 
@@ -18,12 +19,12 @@ constexpr char DEFAULT_TITLE[] = "Marbelquintorvex - Drag and drop a file to sho
 // A picture of the canvas or the screen buffer, pixel words top row first.
 using Picture = std::vector<uint32_t>;
 
-inline Picture canvas_picture() {
+inline Picture canvas_picture(const Canvas &canvas) {
     return Picture(std::begin(canvas.pixels), std::end(canvas.pixels));
 }
 
-inline Picture screen_picture() {
-    return Picture(std::begin(screen_buffer.pixels), std::end(screen_buffer.pixels));
+inline Picture screen_picture(const ScreenBuffer &screen) {
+    return Picture(std::begin(screen.pixels), std::end(screen.pixels));
 }
 
 // True where the packed font's glyph has ink at this row and column; false outside the cell.
@@ -89,9 +90,9 @@ inline std::string text_of_lines(int n) {
 }
 
 // Every screen row holds the canvas row it shows: the whole canvas has been copied.
-inline bool screen_shows_canvas() {
+inline bool screen_shows_canvas(const Viewer &viewer) {
     for (int row = 0; row < SCREEN_HEIGHT; ++row) {
-        if (std::memcmp(&screen_buffer.pixels[row * 663], &canvas.pixels[(row / 2) * 663],
+        if (std::memcmp(&viewer.screen.pixels[row * 663], &viewer.canvas.pixels[(row / 2) * 663],
                         663 * sizeof(uint32_t)) != 0) {
             return false;
         }
@@ -99,15 +100,15 @@ inline bool screen_shows_canvas() {
     return true;
 }
 
-inline void fill_screen(uint32_t word) {
-    for (uint32_t &pixel : screen_buffer.pixels) {
+inline void fill_screen(Viewer &viewer, uint32_t word) {
+    for (uint32_t &pixel : viewer.screen.pixels) {
         pixel = word;
     }
 }
 
-// No copy has written the screen buffer since fill_screen(word).
-inline bool screen_still(uint32_t word) {
-    for (uint32_t pixel : screen_buffer.pixels) {
+// No copy has written the screen buffer since fill_screen(viewer, word).
+inline bool screen_still(const Viewer &viewer, uint32_t word) {
+    for (uint32_t pixel : viewer.screen.pixels) {
         if (pixel != word) {
             return false;
         }
@@ -116,8 +117,8 @@ inline bool screen_still(uint32_t word) {
 }
 
 // The colour the window shows at canvas position (x, y).
-inline uint32_t shown(int x, int y) {
-    return screen_buffer.pixels[2 * y * 663 + x];
+inline uint32_t shown(const Viewer &viewer, int x, int y) {
+    return viewer.screen.pixels[2 * y * 663 + x];
 }
 
 enum class Look { Normal, Pressed, Other };
@@ -136,10 +137,10 @@ struct KnobShown {
     Look look = Look::Other;
 };
 
-inline KnobShown knob_shown() {
+inline KnobShown knob_shown(const Viewer &viewer) {
     KnobShown knob;
     for (int y = 12; y <= 229; ++y) {
-        if (shown(649, y) == COLOR_WHITE) {
+        if (shown(viewer, 649, y) == COLOR_WHITE) {
             if (knob.top < 0) {
                 knob.top = y - 12;
             }
@@ -150,7 +151,7 @@ inline KnobShown knob_shown() {
         return knob;
     }
     knob.height += 1;
-    const uint32_t inside = shown(653, 12 + knob.top + 1);
+    const uint32_t inside = shown(viewer, 653, 12 + knob.top + 1);
     knob.look = inside == COLOR_WHITE  ? Look::Pressed
                 : inside == COLOR_BLUE ? Look::Normal
                                        : Look::Other;

@@ -139,7 +139,7 @@ const std::vector<Scene> &scenes() {
     return all;
 }
 
-snapshot::Outcome show(const Scene &scene) {
+snapshot::Outcome show(const Scene &scene, headless::Session &session) {
     snapshot::Run run;
     if (scene.file) {
         const std::string file_name = std::string(scene.name) + ".txt";
@@ -147,7 +147,7 @@ snapshot::Outcome show(const Scene &scene) {
         run.arguments.push_back(file_name);
     }
     run.events = scene.events;
-    return snapshot::render_events(run);
+    return snapshot::render_events(run, session);
 }
 
 Picture kept_picture(const std::string &name) {
@@ -165,9 +165,9 @@ Picture kept_picture(const std::string &name) {
     return picture;
 }
 
-::testing::AssertionResult screen_is_kept_picture(const std::string &name) {
+::testing::AssertionResult screen_is_kept_picture(const Viewer &viewer, const std::string &name) {
     const Picture kept = kept_picture(name);
-    const Picture got = screen_picture();
+    const Picture got = screen_picture(viewer.screen);
     long differ = 0;
     size_t first = 0;
     for (size_t i = 0; i < got.size() && !kept.empty(); ++i) {

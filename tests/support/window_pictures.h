@@ -26,8 +26,8 @@ struct Scene {
 // Every kept picture, in the order a newcomer would look at them.
 const std::vector<Scene> &scenes();
 
-// Runs the scene: afterwards the screen buffer shows it.
-snapshot::Outcome show(const Scene &scene);
+// Runs the scene in the session: afterwards its screen buffer shows it.
+snapshot::Outcome show(const Scene &scene, headless::Session &session);
 
 // The kept picture as screen-buffer words, 0x00RRGGBB, 663 x 506, top row first; empty when
 // it cannot be read.
@@ -35,7 +35,7 @@ Picture kept_picture(const std::string &name);
 
 // The screen buffer shows the kept picture, pixel for pixel (the top byte of a word is never
 // shown and is not compared).
-::testing::AssertionResult screen_is_kept_picture(const std::string &name);
+::testing::AssertionResult screen_is_kept_picture(const Viewer &viewer, const std::string &name);
 
 // The two pictures of the canvas (663 wide) are the same; else names the first pixel that
 // differs and how many do.

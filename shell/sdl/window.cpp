@@ -1,7 +1,7 @@
 // The seam on SDL2 and POSIX files: the native program. Each function is the SDL or system
 // call, or the few calls, it stands for; the window's events are decoded here into the same
 // plain values that the Win32 window procedure hands to the input handlers.
-#include "shell/platform.h"
+#include "viewer/platform.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "interaction/input.h"
-#include "shell/byte_paths.h"
+#include "shell/shared/byte_paths.h"
 #include "shell/sdl_platform.h"
 #include "shell/viewer.h"
 #include "viewer_icon.h"

@@ -1,4 +1,4 @@
-#include "shell/byte_paths.h"
+#include "shell/shared/byte_paths.h"
 
 std::u16string utf16_from_bytes(const char *bytes) {
     std::u16string out;

@@ -1,0 +1,299 @@
+#include "shell/headless/platform.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "shell/shared/byte_paths.h"
+#include "shell/shared/workers.h"
+#include "viewer/platform.h"
+
+namespace headless {
+
+Platform platform;
+
+namespace {
+
+struct OpenFile {
+    File file;
+};
+
+// For the call log, where no lone surrogate is expected.
+std::string narrow(const char16_t *text) {
+    std::string out;
+    return bytes_from_utf16(text, &out) ? out : "?";
+}
+
+std::string number(int value) {
+    return std::to_string(value);
+}
+
+} // namespace
+
+void reset() {
+    platform = Platform{};
+}
+
+File &add_file(const std::u16string &path, const std::string &contents) {
+    File &file = platform.files[path];
+    file = File{};
+    file.contents = contents;
+    file.reported_size = contents.size();
+    return file;
+}
+
+std::string call_log() {
+    std::string out;
+    for (const std::string &call : platform.calls) {
+        if (!out.empty()) {
+            out += ", ";
+        }
+        out += call;
+    }
+    return out;
+}
+
+} // namespace headless
+
+using headless::platform;
+
+void *platform_allocate(size_t bytes) {
+    if (platform.allocations++ == platform.fail_allocation) {
+        platform.calls.push_back("allocate fails");
+        return nullptr;
+    }
+    void *block = std::malloc(bytes == 0 ? 1 : bytes);
+    if (block != nullptr) {
+        ++platform.live_blocks;
+        if (platform.poison >= 0) {
+            std::memset(block, platform.poison, bytes);
+        }
+    }
+    return block;
+}
+
+void platform_release(void *block) {
+    if (block != nullptr) {
+        --platform.live_blocks;
+    }
+    std::free(block);
+}
+
+bool platform_open_file(const char16_t *path, FileHandle *file) {
+    auto found = platform.files.find(path);
+    headless::File contents;
+    if (found != platform.files.end()) {
+        contents = found->second;
+    } else {
+        std::string name;
+        std::ifstream in;
+        if (bytes_from_utf16(path, &name)) {
+            in.open(name, std::ios::binary);
+        }
+        if (!in.is_open()) {
+            platform.calls.push_back("open fails");
+            return false;
+        }
+        std::ostringstream data;
+        data << in.rdbuf();
+        contents.contents = data.str();
+        contents.reported_size = contents.contents.size();
+    }
+    platform.calls.push_back("open");
+    *file = new headless::OpenFile{contents};
+    return true;
+}
+
+bool platform_file_size(FileHandle file, uint64_t *size) {
+    const headless::File &contents = static_cast<headless::OpenFile *>(file)->file;
+    platform.calls.push_back("size");
+    if (!contents.size_known) {
+        return false;
+    }
+    *size = contents.reported_size;
+    return true;
+}
+
+bool platform_read_file(FileHandle file, void *into, uint32_t bytes, uint32_t *bytes_read) {
+    const headless::File &contents = static_cast<headless::OpenFile *>(file)->file;
+    platform.calls.push_back("read " + std::to_string(bytes));
+    if (contents.read_fails) {
+        *bytes_read = 0;
+        return false;
+    }
+    const std::string &source =
+        contents.shared_contents != nullptr ? *contents.shared_contents : contents.contents;
+    size_t count = bytes;
+    if (count > source.size()) {
+        count = source.size();
+    }
+    if (count > contents.deliver) {
+        count = contents.deliver;
+    }
+    std::memcpy(into, source.data(), count);
+    *bytes_read = static_cast<uint32_t>(count);
+    return true;
+}
+
+void platform_close_file(FileHandle file) {
+    platform.calls.push_back("close");
+    delete static_cast<headless::OpenFile *>(file);
+}
+
+int platform_worker_count() {
+    return platform.workers;
+}
+
+// Above one worker, each work item runs on a thread of its own, as many at once as workers.
+void platform_run_workers(int count, void (*work)(void *context, int index), void *context) {
+    run_on_threads(count, platform.workers, work, context);
+}
+
+char16_t platform_path_separator() {
+    return platform.path_separator;
+}
+
+namespace headless {
+
+Session::Session() : viewer_(make_viewer()) {}
+
+Session::~Session() {
+    free_viewer(*viewer_);
+}
+
+void Session::start(const std::vector<std::u16string> &arguments) {
+    platform.calls.push_back("command line");
+    std::vector<const char16_t *> pointers;
+    for (const std::u16string &argument : arguments) {
+        pointers.push_back(argument.c_str());
+    }
+    Event start{Event::Start};
+    start.path = startup_file(static_cast<int>(pointers.size()),
+                              arguments.empty() ? nullptr : pointers.data());
+    send(start);
+}
+
+void Session::start_with_file(const std::u16string &path) {
+    start({u"viewer.exe", path});
+}
+
+void Session::send(const Event &event) {
+    if (ended_) {
+        return;
+    }
+    deliver(*viewer_, event, *this);
+    changes_.add(draw(*viewer_));
+}
+
+void Session::key_down(int key) {
+    Event event{Event::KeyDown};
+    event.key = key;
+    send(event);
+}
+
+void Session::key_up(int key) {
+    Event event{Event::KeyUp};
+    event.key = key;
+    send(event);
+}
+
+void Session::wheel(int16_t delta) {
+    Event event{Event::Wheel};
+    event.delta = delta;
+    send(event);
+}
+
+void Session::press(int16_t x, int16_t y) {
+    Event event{Event::ButtonDown};
+    event.x = x;
+    event.y = y;
+    send(event);
+}
+
+void Session::move(int16_t x, int16_t y) {
+    Event event{Event::Move};
+    event.x = x;
+    event.y = y;
+    send(event);
+}
+
+void Session::release(int16_t x, int16_t y) {
+    Event event{Event::ButtonUp};
+    event.x = x;
+    event.y = y;
+    send(event);
+}
+
+void Session::activate() {
+    send(Event{Event::Activate});
+}
+
+void Session::drop(const char16_t *path) {
+    Event event{Event::Drop};
+    event.path = path;
+    send(event);
+}
+
+void Session::paint() {
+    send(Event{Event::Paint});
+}
+
+void Session::close() {
+    send(Event{Event::Close});
+}
+
+void Session::ticks(int count) {
+    for (int n = 0; n < count; ++n) {
+        send(Event{Event::Tick});
+    }
+}
+
+ScreenChange Session::take_changes() {
+    const ScreenChange changes = changes_;
+    changes_ = ScreenChange{};
+    return changes;
+}
+
+std::vector<Effect> Session::take_effects() {
+    std::vector<Effect> effects;
+    effects.swap(effects_);
+    return effects;
+}
+
+void Session::carry_out(const Effect &effect) {
+    effects_.push_back(effect);
+    switch (effect.kind) {
+    case Effect::TakeCapture:
+        platform.calls.push_back("take capture");
+        break;
+    case Effect::ReleaseCapture:
+        platform.calls.push_back("release capture");
+        break;
+    case Effect::StartWindowMove:
+        platform.calls.push_back("window move " + number(effect.x) + "," + number(effect.y));
+        break;
+    case Effect::BringToFront:
+        platform.calls.push_back("bring to front");
+        break;
+    case Effect::WaitCursor:
+        platform.calls.push_back("wait cursor");
+        break;
+    case Effect::ArrowCursor:
+        platform.calls.push_back("arrow cursor");
+        break;
+    case Effect::ErrorBox:
+        platform.calls.push_back("error box " + narrow(effect.caption) + ": " +
+                                 narrow(effect.text));
+        break;
+    case Effect::Load: // deliver runs the load itself
+        break;
+    case Effect::End:
+        platform.calls.push_back("end");
+        free_viewer(*viewer_);
+        ended_ = true;
+        break;
+    }
+}
+
+} // namespace headless

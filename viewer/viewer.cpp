@@ -1,0 +1,186 @@
+#include "viewer/viewer.h"
+
+#include "document/document.h"
+#include "interaction/input.h"
+#include "interaction/scroll.h"
+#include "render/canvas.h"
+#include "render/frame.h"
+#include "render/text_view.h"
+
+namespace {
+
+Effect effect(Effect::Kind kind) {
+    Effect out{kind};
+    return out;
+}
+
+// The first step of opening a file: the wait cursor, then the load in the next step.
+void open_file(const char16_t *path, Effects &effects) {
+    effects.add(effect(Effect::WaitCursor));
+    Effect load = effect(Effect::Load);
+    load.path = path;
+    effects.add(load);
+}
+
+void load(Viewer &viewer, const char16_t *path, Effects &effects) {
+    const Loaded loaded = load_document(viewer.document, viewer.title_name, viewer.scroll, path);
+    if (loaded == Loaded::Text) {
+        refresh_view(viewer);
+    } else if (loaded == Loaded::TooBig) {
+        Effect box = effect(Effect::ErrorBox);
+        box.text = TOO_BIG_TEXT;
+        box.caption = TOO_BIG_CAPTION;
+        effects.add(box);
+    }
+    effects.add(effect(Effect::ArrowCursor));
+}
+
+} // namespace
+
+std::unique_ptr<Viewer> make_viewer() {
+    return std::make_unique<Viewer>();
+}
+
+Effects handle(Viewer &viewer, const Event &event) {
+    Effects effects;
+    switch (event.kind) {
+    case Event::Start:
+        compute_knob(viewer.scroll, viewer.document);
+        viewer.redraw.frame = true;
+        if (event.path != nullptr) {
+            open_file(event.path, effects);
+        }
+        break;
+    case Event::KeyDown:
+        handle_key_down(viewer, event.key, effects);
+        break;
+    case Event::KeyUp:
+        handle_key_up(viewer, event.key);
+        break;
+    case Event::Wheel:
+        handle_wheel(viewer, event.delta);
+        break;
+    case Event::ButtonDown:
+        handle_button_down(viewer, event.x, event.y, effects);
+        break;
+    case Event::Move:
+        handle_mouse_move(viewer, event.x, event.y);
+        break;
+    case Event::ButtonUp:
+        handle_button_up(viewer, event.x, event.y, effects);
+        break;
+    case Event::Activate:
+        handle_activate_app(viewer);
+        break;
+    case Event::Drop:
+        if (event.path != nullptr && event.path[0] != 0) {
+            open_file(event.path, effects);
+        }
+        effects.add(effect(Effect::BringToFront));
+        break;
+    case Event::Load:
+        load(viewer, event.path, effects);
+        break;
+    case Event::Close:
+        effects.add(effect(Effect::End));
+        break;
+    case Event::Paint:
+        viewer.redraw.shown = true;
+        break;
+    case Event::Tick:
+        auto_repeat_step(viewer);
+        break;
+    }
+    return effects;
+}
+
+void ScreenChange::add(const Rect &rect) {
+    if (whole) {
+        return;
+    }
+    for (int i = 0; i < count; ++i) {
+        const Rect &r = rects[i];
+        if (r.x0 == rect.x0 && r.y0 == rect.y0 && r.x1 == rect.x1 && r.y1 == rect.y1) {
+            return;
+        }
+    }
+    if (count == MOST) {
+        whole = true;
+        count = 0;
+        return;
+    }
+    rects[count++] = rect;
+}
+
+void ScreenChange::add(const ScreenChange &other) {
+    if (other.whole) {
+        whole = true;
+        count = 0;
+        return;
+    }
+    for (int i = 0; i < other.count; ++i) {
+        add(other.rects[i]);
+    }
+}
+
+ScreenChange draw(Viewer &viewer) {
+    const Redraw redraw = viewer.redraw;
+    viewer.redraw = Redraw{};
+    Canvas &canvas = viewer.canvas;
+    const Looks &looks = viewer.looks;
+    if (redraw.frame) {
+        draw_static_frame(canvas);
+        draw_arrow_glyphs(canvas);
+    }
+    if (redraw.frame || redraw.close) {
+        draw_close_gadget(canvas, looks.close);
+    }
+    if (redraw.frame || redraw.arrows) {
+        draw_up_gadget(canvas, looks.up);
+        draw_down_gadget(canvas, looks.down);
+    }
+    if (redraw.frame || redraw.view) {
+        draw_text_view(canvas, viewer.document, viewer.scroll);
+        draw_title_bar(canvas, viewer.title_name, viewer.document, viewer.scroll);
+    }
+    if (redraw.frame || redraw.view || redraw.scroller) {
+        draw_scroller(canvas, viewer.scroll, looks.knob);
+    }
+
+    ScreenChange changed;
+    if (redraw.frame || redraw.view) {
+        present(canvas, viewer.screen, WHOLE_WINDOW);
+        changed.whole = true;
+        return changed;
+    }
+    if (redraw.close) {
+        present(canvas, viewer.screen, CLOSE_GADGET);
+        changed.add(CLOSE_GADGET);
+    }
+    if (redraw.arrows) {
+        present(canvas, viewer.screen, ARROW_GADGETS);
+        changed.add(ARROW_GADGETS);
+    }
+    if (redraw.scroller) {
+        present(canvas, viewer.screen, TRACK);
+        changed.add(TRACK);
+    }
+    if (redraw.shown) {
+        changed.whole = true;
+        changed.count = 0;
+    }
+    return changed;
+}
+
+bool needs_tick(const Viewer &viewer) {
+    return viewer.pointer.up_repeat || viewer.pointer.down_repeat;
+}
+
+const char16_t *startup_file(int count, const char16_t *const *arguments) {
+    return arguments != nullptr && count == 2 ? arguments[1] : nullptr;
+}
+
+void free_viewer(Viewer &viewer) {
+    free_document(viewer.document);
+    viewer.scroll.top_line = 0;
+}
