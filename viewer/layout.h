@@ -109,3 +109,9 @@ constexpr int knob_press_last_row(int knob_top, int knob_height) {
 constexpr bool press_moves_window(int x, int y) {
     return !press_on_close_gadget(x, y) && !on_track(x, y) && !on_arrow_gadgets(x, y);
 }
+
+// Where a window of window_extent pixels starts so that it is centred on a screen of
+// screen_extent pixels; the division truncates toward zero.
+constexpr int centred_origin(int screen_extent, int window_extent) {
+    return (screen_extent - window_extent) / 2;
+}
