@@ -91,7 +91,8 @@ struct Event {
     const char16_t *path = nullptr;
 };
 
-constexpr char16_t TOO_BIG_TEXT[] = u"This file is way too big for this viewer!\nLoading cancelled.";
+constexpr char16_t TOO_BIG_TEXT[] =
+    u"This file is way too big for this viewer!\nLoading cancelled.";
 constexpr char16_t TOO_BIG_CAPTION[] = u"Load Error";
 
 struct Effect {

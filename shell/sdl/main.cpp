@@ -1,7 +1,5 @@
-#include "shell/sdl_platform.h"
-#include "shell/viewer.h"
+#include "shell/sdl/window.h"
 
 int main(int argc, char **argv) {
-    sdl_keep_arguments(argc, argv);
-    return viewer_main();
+    return run_native_viewer(argc, argv);
 }

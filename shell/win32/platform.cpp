@@ -2,54 +2,8 @@
 #include "viewer/platform.h"
 
 #include <windows.h>
-#include <shellapi.h>
 
 #include <cstdlib>
-
-#include "shell/host_window.h"
-
-static_assert(sizeof(wchar_t) == sizeof(char16_t), "wide strings are UTF-16 units");
-
-void platform_raise_priority() {
-    SetPriorityClass(GetCurrentProcess(), ABOVE_NORMAL_PRIORITY_CLASS);
-}
-
-bool platform_create_window() {
-    return create_viewer_window(L"Marbelquintorvex", L"Marbelquintorvex", 663, 506);
-}
-
-const char16_t *const *platform_command_line(int *count) {
-    wchar_t **arguments = CommandLineToArgvW(GetCommandLineW(), count);
-    return reinterpret_cast<const char16_t *const *>(arguments);
-}
-
-void platform_paint_frame(const uint32_t *pixels) {
-    host_window.paint_source = pixels;
-    InvalidateRect(host_window.viewer_window, nullptr, TRUE);
-    SendMessageW(host_window.viewer_window, WM_PAINT, 0, 0);
-}
-
-void platform_dispatch_messages() {
-    MSG message;
-    while (PeekMessageW(&message, host_window.viewer_window, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-    }
-}
-
-void platform_sleep(int milliseconds) {
-    Sleep(static_cast<DWORD>(milliseconds));
-}
-
-void platform_close_window() {
-    host_window.paint_source = nullptr;
-    ReleaseDC(host_window.viewer_window, host_window.viewer_dc);
-    DestroyWindow(host_window.viewer_window);
-}
-
-void platform_exit_process() {
-    ExitProcess(0);
-}
 
 void *platform_allocate(size_t bytes) {
     return std::malloc(bytes);
@@ -116,36 +70,4 @@ void platform_run_workers(int count, void (*work)(void *context, int index), voi
 
 char16_t platform_path_separator() {
     return u'\\';
-}
-
-void platform_show_wait_cursor() {
-    SetCursor(LoadCursorW(nullptr, IDC_WAIT));
-}
-
-void platform_show_arrow_cursor() {
-    SetCursor(LoadCursorW(nullptr, IDC_ARROW));
-}
-
-void platform_show_error_box(const char16_t *text, const char16_t *caption) {
-    MessageBoxW(get_viewer_window(), reinterpret_cast<const wchar_t *>(text),
-                reinterpret_cast<const wchar_t *>(caption), MB_ICONERROR | MB_OK);
-}
-
-void platform_take_capture() {
-    SetCapture(host_window.viewer_window);
-}
-
-void platform_release_capture() {
-    ReleaseCapture();
-}
-
-void platform_start_window_move(int x, int y) {
-    PostMessageW(host_window.viewer_window, WM_NCLBUTTONDOWN, HTCAPTION,
-                 MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)));
-}
-
-void platform_bring_to_front() {
-    BringWindowToTop(host_window.viewer_window);
-    SetForegroundWindow(host_window.viewer_window);
-    SetFocus(host_window.viewer_window);
 }

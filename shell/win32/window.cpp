@@ -1,42 +1,109 @@
-#include "shell/host_window.h"
+#include "shell/win32/window.h"
 
 #include <shellapi.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
-
-#include "interaction/input.h"
-#include "shell/viewer.h"
 
 HostWindow host_window;
 
 static_assert(sizeof(BITMAPINFO) == 44, "the bitmap description is the header and one colour");
+static_assert(sizeof(wchar_t) == sizeof(char16_t), "wide strings are UTF-16 units");
 static_assert(KEY_ESCAPE == VK_ESCAPE && KEY_UP == VK_UP && KEY_DOWN == VK_DOWN &&
                   KEY_PAGE_UP == VK_PRIOR && KEY_PAGE_DOWN == VK_NEXT && KEY_HOME == VK_HOME &&
                   KEY_END == VK_END,
-              "the input handlers use the system's virtual-key codes");
+              "the viewer's key codes are the system's virtual-key codes");
 
 namespace {
 
-int16_t pointer_x(LPARAM position) {
-    return static_cast<int16_t>(LOWORD(position));
+Event pointer_event(Event::Kind kind, LPARAM position) {
+    Event event{kind};
+    event.x = static_cast<int16_t>(LOWORD(position));
+    event.y = static_cast<int16_t>(HIWORD(position));
+    return event;
 }
 
-int16_t pointer_y(LPARAM position) {
-    return static_cast<int16_t>(HIWORD(position));
+Event key_event(Event::Kind kind, WPARAM key) {
+    Event event{kind};
+    event.key = static_cast<int>(key);
+    return event;
 }
 
+// The window shows the screen buffer; a paint request before the first picture paints nothing.
+// Either way BeginPaint and EndPaint validate the window, so the request does not come back at
+// once in every message loop that runs before the first picture (the error box's at start-up).
 void paint(HWND window) {
-    if (host_window.paint_source != nullptr) {
-        SetDIBitsToDevice(host_window.viewer_dc, 0, 0, host_window.paint_width,
-                          host_window.paint_height, 0, 0, 0, host_window.paint_height,
-                          host_window.paint_source, &host_window.screen_bitmap_info,
-                          DIB_RGB_COLORS);
+    PAINTSTRUCT painting;
+    BeginPaint(window, &painting);
+    if (host_window.showing && host_window.viewer != nullptr) {
+        SetDIBitsToDevice(host_window.viewer_dc, 0, 0, CANVAS_WIDTH, SCREEN_HEIGHT, 0, 0, 0,
+                          SCREEN_HEIGHT, host_window.viewer->screen.pixels,
+                          &host_window.screen_bitmap_info, DIB_RGB_COLORS);
     }
-    // Also with nothing to show yet: a paint request left unvalidated would come back at once
-    // in every message loop that runs before the first frame.
-    ValidateRect(window, nullptr);
+    EndPaint(window, &painting);
 }
+
+// What changed is painted at once; the painting is clipped to it.
+void show(const ScreenChange &changed) {
+    if (!host_window.showing || changed.empty()) {
+        return;
+    }
+    if (changed.whole) {
+        InvalidateRect(host_window.viewer_window, nullptr, FALSE);
+    }
+    for (int i = 0; i < changed.count; ++i) {
+        const Rect &r = changed.rects[i];
+        const RECT rect = {r.x0, first_window_row(r.y0), r.x1 + 1, last_window_row(r.y1) + 1};
+        InvalidateRect(host_window.viewer_window, &rect, FALSE);
+    }
+    UpdateWindow(host_window.viewer_window);
+}
+
+[[noreturn]] void end_viewer() {
+    host_window.showing = false;
+    ReleaseDC(host_window.viewer_window, host_window.viewer_dc);
+    DestroyWindow(host_window.viewer_window);
+    free_viewer(*host_window.viewer);
+    ExitProcess(0);
+}
+
+struct Win32Home {
+    void carry_out(const Effect &effect) {
+        HWND window = host_window.viewer_window;
+        switch (effect.kind) {
+        case Effect::TakeCapture:
+            SetCapture(window);
+            break;
+        case Effect::ReleaseCapture:
+            ReleaseCapture();
+            break;
+        case Effect::StartWindowMove:
+            PostMessageW(window, WM_NCLBUTTONDOWN, HTCAPTION,
+                         MAKELPARAM(static_cast<WORD>(effect.x), static_cast<WORD>(effect.y)));
+            break;
+        case Effect::BringToFront:
+            BringWindowToTop(window);
+            SetForegroundWindow(window);
+            SetFocus(window);
+            break;
+        case Effect::WaitCursor:
+            SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+            break;
+        case Effect::ArrowCursor:
+            SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+            break;
+        case Effect::ErrorBox:
+            MessageBoxW(window, reinterpret_cast<const wchar_t *>(effect.text),
+                        reinterpret_cast<const wchar_t *>(effect.caption), MB_ICONERROR | MB_OK);
+            break;
+        case Effect::Load: // deliver runs the load
+            break;
+        case Effect::End:
+            end_viewer();
+        }
+    }
+};
 
 // The first file of a drop, whole however long its path; the handle is finished.
 void drop_files(HDROP drop) {
@@ -44,39 +111,39 @@ void drop_files(HDROP drop) {
     std::vector<wchar_t> path(static_cast<size_t>(length) + 1, L'\0');
     const UINT copied = length > 0 ? DragQueryFileW(drop, 0, path.data(), length + 1) : 0;
     DragFinish(drop);
-    handle_drop(copied > 0 ? reinterpret_cast<const char16_t *>(path.data()) : nullptr);
+    Event event{Event::Drop};
+    event.path = copied > 0 ? reinterpret_cast<const char16_t *>(path.data()) : nullptr;
+    send_event(event);
 }
 
 } // namespace
 
-bool create_viewer_window(const wchar_t *class_name, const wchar_t *window_name, int width,
-                          int height) {
+bool create_viewer_window() {
+    const wchar_t *const name = L"Marbelquintorvex";
     std::memset(&host_window.viewer_class, 0, sizeof host_window.viewer_class);
     host_window.viewer_class.style = CS_OWNDC | CS_HREDRAW | CS_VREDRAW;
     host_window.viewer_class.lpfnWndProc = viewer_window_proc;
     host_window.viewer_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    host_window.viewer_class.lpszClassName = class_name;
+    host_window.viewer_class.lpszClassName = name;
     RegisterClassW(&host_window.viewer_class);
 
-    RECT outer = {0, 0, width, height};
+    RECT outer = {0, 0, CANVAS_WIDTH, SCREEN_HEIGHT};
     AdjustWindowRect(&outer, WS_POPUP, FALSE);
     const int outer_width = outer.right - outer.left;
     const int outer_height = outer.bottom - outer.top;
 
     std::memset(&host_window.screen_bitmap_info, 0, sizeof host_window.screen_bitmap_info);
-    host_window.paint_height = height;
-    host_window.paint_width = width;
     BITMAPINFOHEADER &header = host_window.screen_bitmap_info.bmiHeader;
-    header.biWidth = width;
-    header.biHeight = -height;
+    header.biWidth = CANVAS_WIDTH;
+    header.biHeight = -SCREEN_HEIGHT;
     header.biSize = 40;
     header.biPlanes = 1;
     header.biBitCount = 32;
 
     const int top = centred_origin(GetSystemMetrics(SM_CYSCREEN), outer_height);
     const int left = centred_origin(GetSystemMetrics(SM_CXSCREEN), outer_width);
-    HWND window = CreateWindowExW(0, class_name, window_name, WS_POPUP, left, top, outer_width,
-                                  outer_height, nullptr, nullptr, nullptr, nullptr);
+    HWND window = CreateWindowExW(0, name, name, WS_POPUP, left, top, outer_width, outer_height,
+                                  nullptr, nullptr, nullptr, nullptr);
     if (window == nullptr) {
         return false;
     }
@@ -89,46 +156,92 @@ bool create_viewer_window(const wchar_t *class_name, const wchar_t *window_name,
     return true;
 }
 
+void start_viewer(Viewer &viewer, const char16_t *file) {
+    host_window.viewer = &viewer;
+    Event start{Event::Start};
+    start.path = file;
+    Win32Home home;
+    deliver(viewer, start, home);
+    draw(viewer);
+    host_window.showing = true;
+    ScreenChange whole;
+    whole.whole = true;
+    show(whole);
+}
+
+void send_event(const Event &event) {
+    if (host_window.viewer == nullptr) {
+        return;
+    }
+    Win32Home home;
+    deliver(*host_window.viewer, event, home);
+    show(draw(*host_window.viewer));
+}
+
+void run_viewer_loop() {
+    MSG message;
+    for (;;) {
+        if (needs_tick(*host_window.viewer)) {
+            // A held arrow gadget scrolls a line a frame.
+            Sleep(10);
+            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+                TranslateMessage(&message);
+                DispatchMessageW(&message);
+            }
+            send_event(Event{Event::Tick});
+        } else if (GetMessageW(&message, nullptr, 0, 0) > 0) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+}
+
 LRESULT CALLBACK viewer_window_proc(HWND window, UINT message, WPARAM first, LPARAM second) {
     switch (message) {
     case WM_PAINT:
+        // The viewer hears of the request and brings its picture up to date; the screen buffer
+        // is painted here, clipped to what the system asks for.
+        if (host_window.viewer != nullptr) {
+            Win32Home home;
+            deliver(*host_window.viewer, Event{Event::Paint}, home);
+            draw(*host_window.viewer);
+        }
         paint(window);
         return 0;
     case WM_DESTROY:
         DestroyIcon(host_window.viewer_icon);
         return 0;
     case WM_CLOSE:
-        quit_viewer(); // ends the process
+        send_event(Event{Event::Close}); // ends the process
         return 0;
     case WM_ACTIVATEAPP:
-        handle_activate_app();
+        send_event(Event{Event::Activate});
         return 0;
     case WM_KEYDOWN:
-        handle_key_down(static_cast<int>(first));
+        send_event(key_event(Event::KeyDown, first));
         return 0;
     case WM_KEYUP:
-        handle_key_up(static_cast<int>(first));
+        send_event(key_event(Event::KeyUp, first));
         return 0;
     case WM_MOUSEMOVE:
-        handle_mouse_move(pointer_x(second), pointer_y(second));
+        send_event(pointer_event(Event::Move, second));
         return 0;
     case WM_LBUTTONDOWN:
-        handle_button_down(pointer_x(second), pointer_y(second));
+        send_event(pointer_event(Event::ButtonDown, second));
         return 0;
     case WM_LBUTTONUP:
-        handle_button_up(pointer_x(second), pointer_y(second));
+        send_event(pointer_event(Event::ButtonUp, second));
         return 0;
-    case WM_MOUSEWHEEL:
-        handle_wheel(static_cast<int16_t>(HIWORD(first)));
+    case WM_MOUSEWHEEL: {
+        Event wheel{Event::Wheel};
+        wheel.delta = static_cast<int16_t>(HIWORD(first));
+        send_event(wheel);
         return 0;
+    }
     case WM_DROPFILES:
         drop_files(reinterpret_cast<HDROP>(first));
         return 0;
     default:
         return DefWindowProcW(window, message, first, second);
     }
-}
-
-HWND get_viewer_window() {
-    return host_window.viewer_window;
 }

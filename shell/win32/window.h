@@ -1,10 +1,12 @@
-// The viewer's one Win32 window: a borderless popup whose client area shows the screen buffer
-// one to one, and its window procedure, which decodes input for the portable handlers.
+// The Win32 home: the viewer's one window, a borderless popup whose client area shows the
+// screen buffer one to one; its window procedure, which decodes each message into the viewer's
+// event; the carrying out of the viewer's effects; and the loop, which waits for the next
+// message unless an arrow gadget is held.
 #pragma once
 
 #include <windows.h>
 
-#include <cstdint>
+#include "viewer/viewer.h"
 
 struct HostWindow {
     HWND viewer_window;
@@ -12,14 +14,19 @@ struct HostWindow {
     HICON viewer_icon;
     WNDCLASSW viewer_class;
     BITMAPINFO screen_bitmap_info;
-    const uint32_t *paint_source; // null until the first frame and again from shutdown on
-    int32_t paint_width;
-    int32_t paint_height;
+    Viewer *viewer; // null until the start-up has made it
+    bool showing;   // false until the first picture: a paint request then paints nothing
 };
 
 extern HostWindow host_window;
 
-bool create_viewer_window(const wchar_t *class_name, const wchar_t *window_name, int width,
-                          int height);
+// The 663 x 506 window, centred and shown; false when it cannot be made.
+bool create_viewer_window();
 LRESULT CALLBACK viewer_window_proc(HWND window, UINT message, WPARAM first, LPARAM second);
-HWND get_viewer_window();
+
+// The start-up: the first picture, with the file of the command line if there is one.
+void start_viewer(Viewer &viewer, const char16_t *file);
+// Hands the event to the viewer, carries out its effects and shows what changed.
+void send_event(const Event &event);
+// Frames for ever: a Tick every 10 ms while the viewer needs one, else a wait for a message.
+[[noreturn]] void run_viewer_loop();

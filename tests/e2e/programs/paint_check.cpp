@@ -1,13 +1,13 @@
 // Runs inside the viewer's own process under the real window system: a paint request that
 // comes while there is nothing to show must paint nothing, yet count as painted, so that it
-// does not come back at once. Exit code 0 when every check holds; the failures are printed.
+// does not come back at once; once the viewer shows its picture, a change is painted at once
+// and a paint request paints the screen buffer. Exit code 0 when every check holds; the
+// failures are printed.
 #include <windows.h>
 
 #include <cstdio>
 
-#include "render/canvas.h"
-#include "shell/host_window.h"
-#include "shell/viewer.h"
+#include "shell/win32/window.h"
 
 namespace {
 
@@ -33,51 +33,71 @@ COLORREF shown_colour() {
 
 void paint_now(HWND window) {
     InvalidateRect(window, nullptr, TRUE);
-    SendMessageW(window, WM_PAINT, 0, 0);
+    UpdateWindow(window);
 }
 
-void fill_screen_buffer(uint32_t colour) {
-    for (uint32_t &word : screen_buffer.pixels) {
+void fill_screen_buffer(Viewer &viewer, uint32_t colour) {
+    for (uint32_t &word : viewer.screen.pixels) {
         word = colour;
+    }
+}
+
+void serve_one_paint_request(HWND window) {
+    MSG message;
+    if (PeekMessageW(&message, window, WM_PAINT, WM_PAINT, PM_REMOVE)) {
+        DispatchMessageW(&message);
     }
 }
 
 } // namespace
 
 int main() {
-    if (!start_viewer()) {
+    if (!create_viewer_window()) {
         std::puts("FAILED: the viewer window cannot be created");
         return 1;
     }
-    HWND window = get_viewer_window();
-    check(host_window.paint_source == nullptr, "nothing to paint before the first frame");
+    HWND window = host_window.viewer_window;
+    check(!host_window.showing, "nothing shown before the first picture");
 
-    // Before the first frame: the system's own paint request is served and not repeated.
+    // Before the first picture: the system's own paint request is served and not repeated.
     InvalidateRect(window, nullptr, TRUE);
     check(paint_pending(window), "an invalidated window asks to be painted");
-    MSG message;
-    while (PeekMessageW(&message, window, WM_PAINT, WM_PAINT, PM_REMOVE)) {
-        DispatchMessageW(&message);
-        break;
-    }
+    serve_one_paint_request(window);
     RECT update;
     check(!GetUpdateRect(window, &update, FALSE), "the paint request validated the window");
     check(!paint_pending(window), "the paint request does not come back");
 
-    // A frame shows the screen buffer; a later request with no source changes no pixel.
-    fill_screen_buffer(0x00FF00);
-    run_frame(screen_buffer.pixels);
-    check(shown_colour() == RGB(0x00, 0xFF, 0x00), "a frame shows the screen buffer");
-    fill_screen_buffer(0x0000FF);
-    host_window.paint_source = nullptr;
-    paint_now(window);
-    check(shown_colour() == RGB(0x00, 0xFF, 0x00), "a request with no source paints nothing");
-    check(!GetUpdateRect(window, &update, FALSE), "and still validates the window");
+    // The first picture shows the screen buffer: the start-up picture's grey text area.
+    std::unique_ptr<Viewer> viewer = make_viewer();
+    start_viewer(*viewer, nullptr);
+    check(shown_colour() == RGB(0xAA, 0xAA, 0xAA), "the first picture is shown at once");
+    check(!GetUpdateRect(window, &update, FALSE), "and the window is validated");
 
-    // The same request with a source paints, so the two checks above can tell.
-    host_window.paint_source = screen_buffer.pixels;
+    // A paint request paints the screen buffer as it is.
+    fill_screen_buffer(*viewer, 0x00FF00);
     paint_now(window);
-    check(shown_colour() == RGB(0x00, 0x00, 0xFF), "a request with a source paints it");
+    check(shown_colour() == RGB(0x00, 0xFF, 0x00), "a paint request shows the screen buffer");
+    check(!GetUpdateRect(window, &update, FALSE), "and validates the window");
+
+    // Nothing to show: a request paints nothing and still validates.
+    fill_screen_buffer(*viewer, 0x0000FF);
+    host_window.showing = false;
+    paint_now(window);
+    check(shown_colour() == RGB(0x00, 0xFF, 0x00), "a request with nothing to show paints nothing");
+    check(!GetUpdateRect(window, &update, FALSE), "and still validates the window");
+    host_window.showing = true;
+
+    // A change that an event makes is painted without waiting for a request: the close
+    // gadget's press.
+    Event press{Event::ButtonDown};
+    press.x = 5;
+    press.y = 5;
+    fill_screen_buffer(*viewer, 0x0000FF);
+    send_event(press);
+    GdiFlush();
+    check(GetPixel(host_window.viewer_dc, 0, 0) == RGB(0, 0, 0),
+          "a press on the close gadget shows it sunken at once");
+    check(shown_colour() == RGB(0x00, 0xFF, 0x00), "and paints nothing outside it");
 
     std::printf("%d failed\n", failures);
     return failures == 0 ? 0 : 1;
