@@ -313,7 +313,7 @@ MOST_LINES_PER_SECOND = 100
 FEWEST_LINES_HELD = 10
 
 # Where each arrow gadget is pressed, and for how long.
-GADGET_HOLDS = [('down', (650, 490), 0.5), ('up', (650, 470), 0.25)]
+GADGET_HOLDS = [('down', (650, 490), 1.0), ('up', (650, 470), 0.25)]
 
 
 def held_lines(options, path, shown, before, position, held):
