@@ -45,25 +45,27 @@ void draw_arrow(Canvas &canvas, const uint8_t *glyph, const Rect &gadget) {
 
 // The bevel of an arrow gadget.
 void draw_arrow_gadget(Canvas &canvas, const Rect &gadget, bool pressed) {
+    const int l = gadget.x0;
+    const int r = gadget.x1;
     const int t = gadget.y0;
     const int b = gadget.y1;
     if (!pressed) {
-        fill(canvas, 645, 661, t, t, COLOR_WHITE);
-        fill(canvas, 646, 661, b, b, COLOR_BLACK);
-        fill(canvas, 645, 645, t + 1, b, COLOR_WHITE);
-        fill(canvas, 662, 662, t, b, COLOR_BLACK);
+        fill(canvas, l, r - 1, t, t, COLOR_WHITE);
+        fill(canvas, l + 1, r - 1, b, b, COLOR_BLACK);
+        fill(canvas, l, l, t + 1, b, COLOR_WHITE);
+        fill(canvas, r, r, t, b, COLOR_BLACK);
     } else {
-        fill(canvas, 645, 662, t, t, COLOR_BLACK);
-        fill(canvas, 645, 662, b, b, COLOR_WHITE);
-        fill(canvas, 645, 645, t + 1, b - 1, COLOR_BLACK);
-        fill(canvas, 662, 662, t + 1, b - 1, COLOR_WHITE);
+        fill(canvas, l, r, t, t, COLOR_BLACK);
+        fill(canvas, l, r, b, b, COLOR_WHITE);
+        fill(canvas, l, l, t + 1, b - 1, COLOR_BLACK);
+        fill(canvas, r, r, t + 1, b - 1, COLOR_WHITE);
     }
 }
 
 } // namespace
 
 void draw_static_frame(Canvas &canvas) {
-    fill(canvas, 4, 644, 11, 250, COLOR_GREY);
+    fill(canvas, TEXT_AREA.x0, TEXT_AREA.x1, TEXT_AREA.y0, TEXT_AREA.y1, COLOR_GREY);
     fill(canvas, 1, 661, 1, 9, COLOR_BLUE);
     fill(canvas, 1, 2, 10, 251, COLOR_BLUE);
     fill(canvas, 646, 661, 10, 251, COLOR_BLUE);
@@ -119,15 +121,17 @@ void draw_scroller(Canvas &canvas, const ScrollState &scroll, bool pressed) {
     }
     const int y0 = knob_first_row(scroll.knob_top);
     const int y1 = knob_last_row(scroll.knob_top, scroll.knob_height);
+    const int l = TRACK.x0;
+    const int r = TRACK.x1;
     if (!pressed) {
-        fill(canvas, 649, 657, y0, y0, COLOR_WHITE);
-        fill(canvas, 649, 658, y1, y1, COLOR_BLACK);
-        fill(canvas, 649, 649, y0, y1 - 1, COLOR_WHITE);
-        fill(canvas, 658, 658, y0, y1 - 1, COLOR_BLACK);
-        fill(canvas, 650, 657, y0 + 1, y1 - 1, COLOR_BLUE);
+        fill(canvas, l, r - 1, y0, y0, COLOR_WHITE);
+        fill(canvas, l, r, y1, y1, COLOR_BLACK);
+        fill(canvas, l, l, y0, y1 - 1, COLOR_WHITE);
+        fill(canvas, r, r, y0, y1 - 1, COLOR_BLACK);
+        fill(canvas, l + 1, r - 1, y0 + 1, y1 - 1, COLOR_BLUE);
     } else {
-        fill(canvas, 649, 658, y1, y1, COLOR_BLACK);
-        fill(canvas, 658, 658, y0, y1 - 1, COLOR_BLACK);
-        fill(canvas, 649, 657, y0, y1 - 1, COLOR_WHITE);
+        fill(canvas, l, r, y1, y1, COLOR_BLACK);
+        fill(canvas, r, r, y0, y1 - 1, COLOR_BLACK);
+        fill(canvas, l, r - 1, y0, y1 - 1, COLOR_WHITE);
     }
 }
