@@ -1,132 +1,222 @@
+// The canvas and its copy into the screen buffer: present() shows each canvas row of a
+// rectangle as two window rows and touches nothing else, and each gadget draws only inside the
+// rectangle that the draw step copies when that gadget alone changed.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "document/document.h"
+#include "interaction/scroll.h"
 #include "render/canvas.h"
-#include "render/font.h"
 #include "render/frame.h"
 #include "render/text_view.h"
 #include "tests/support/document_text.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/pictures.h"
+#include "viewer/viewer.h"
 
 namespace {
 
-struct Copy {
-    const char *name;
-    void (*present)();
-    int xa, xb, ya, yb;
-    int words;
-};
-
-const Copy COPIES[] = {
-    {"full", present_full, 0, 662, 0, 252, 335478},
-    {"close gadget", present_close_gadget, 0, 17, 0, 10, 396},
-    {"arrow gadgets", present_arrow_gadgets, 645, 662, 231, 252, 792},
-    {"scroller", present_scroller, 649, 658, 12, 229, 4360},
-};
-
-// A canvas where every word differs from its neighbours and has a non-zero top byte.
-void fill_canvas_with_pattern() {
+// A canvas where every word differs from its neighbours and none is one of the four colours.
+void fill_canvas_with_pattern(Canvas &canvas) {
     for (int i = 0; i < CANVAS_WIDTH * CANVAS_HEIGHT; ++i) {
         canvas.pixels[i] = 0xA5000000u | static_cast<uint32_t>(i);
     }
 }
 
+uint32_t pattern_at(int x, int y) {
+    return 0xA5000000u | static_cast<uint32_t>(y * CANVAS_WIDTH + x);
+}
+
 const uint32_t UNTOUCHED = 0x12345678;
+
+bool inside(const Rect &r, int x, int y) {
+    return x >= r.x0 && x <= r.x1 && y >= r.y0 && y <= r.y1;
+}
+
+struct NamedRect {
+    const char *name;
+    Rect rect;
+};
+
+// The rectangles the draw step copies, the others of the layout, and a few of no meaning at
+// the canvas's edges and corners.
+const NamedRect RECTS[] = {
+    {"whole window", WHOLE_WINDOW},
+    {"close gadget", CLOSE_GADGET},
+    {"arrow gadgets", ARROW_GADGETS},
+    {"track", TRACK},
+    {"title bar", TITLE_BAR},
+    {"text area", TEXT_AREA},
+    {"up gadget", UP_GADGET},
+    {"down gadget", DOWN_GADGET},
+    {"top-left pixel", {0, 0, 0, 0}},
+    {"bottom-right pixel",
+     {CANVAS_WIDTH - 1, CANVAS_HEIGHT - 1, CANVAS_WIDTH - 1, CANVAS_HEIGHT - 1}},
+    {"one column", {300, 5, 300, 200}},
+    {"one row, the last", {10, CANVAS_HEIGHT - 1, 400, CANVAS_HEIGHT - 1}},
+    {"the right edge", {CANVAS_WIDTH - 3, 0, CANVAS_WIDTH - 1, CANVAS_HEIGHT - 1}},
+};
 
 } // namespace
 
-// Drawing writes the canvas alone: the window shows nothing of it before a copy.
-TEST(Canvas, DrawingLeavesTheScreenBufferAsItWas) {
-    fake::reset();
-    ASSERT_TRUE(fake::set_document_text(fake::text_of_lines(100)));
-    expand_font();
-    draw_static_frame();
-    draw_arrow_glyphs();
-    for (bool pressed : {false, true}) {
-        draw_close_gadget(pressed);
-        draw_up_gadget(pressed);
-        draw_down_gadget(pressed);
-        draw_scroller(pressed);
-    }
-    draw_text_view();
-    draw_title_bar();
-    for (uint32_t word : screen_buffer.pixels) {
-        ASSERT_EQ(word, 0u);
-    }
-    fake::reset();
-}
-
-TEST(Canvas, EachCopyWritesItsRectangleTwiceAndNothingElse) {
-    for (const Copy &copy : COPIES) {
-        SCOPED_TRACE(copy.name);
-        fake::reset();
-        fill_canvas_with_pattern();
-        for (uint32_t &word : screen_buffer.pixels) {
-            word = UNTOUCHED;
-        }
-        copy.present();
-        int written = 0;
+// Canvas row y of the rectangle shows as screen rows 2y and 2y + 1; every other word of the
+// screen buffer is left as it was.
+TEST(Canvas, PresentCopiesEachRowOfTheRectangleTwiceAndNothingElse) {
+    auto viewer = make_viewer();
+    for (const NamedRect &r : RECTS) {
+        SCOPED_TRACE(r.name);
+        fill_canvas_with_pattern(viewer->canvas);
+        fake::fill_screen(*viewer, UNTOUCHED);
+        present(viewer->canvas, viewer->screen, r.rect);
         for (int row = 0; row < SCREEN_HEIGHT; ++row) {
             for (int x = 0; x < CANVAS_WIDTH; ++x) {
-                const uint32_t word = screen_buffer.pixels[row * 663 + x];
+                const uint32_t word = viewer->screen.pixels[row * CANVAS_WIDTH + x];
                 const int y = row / 2;
-                const bool inside = x >= copy.xa && x <= copy.xb && y >= copy.ya && y <= copy.yb;
-                if (inside) {
-                    ASSERT_EQ(word, canvas.pixels[y * 663 + x]) << "x " << x << " row " << row;
-                    ++written;
+                if (inside(r.rect, x, y)) {
+                    ASSERT_EQ(word, pattern_at(x, y)) << "x " << x << " row " << row;
                 } else {
                     ASSERT_EQ(word, UNTOUCHED) << "x " << x << " row " << row;
                 }
             }
         }
-        EXPECT_EQ(written, copy.words);
     }
 }
 
-TEST(Canvas, CopiesLeaveTheCanvasAsItWas) {
-    fake::reset();
-    fill_canvas_with_pattern();
-    for (const Copy &copy : COPIES) {
-        copy.present();
+TEST(Canvas, PresentLeavesTheCanvasAsItWas) {
+    auto viewer = make_viewer();
+    fill_canvas_with_pattern(viewer->canvas);
+    for (const NamedRect &r : RECTS) {
+        present(viewer->canvas, viewer->screen, r.rect);
     }
-    for (int i = 0; i < CANVAS_WIDTH * CANVAS_HEIGHT; ++i) {
-        ASSERT_EQ(canvas.pixels[i], 0xA5000000u | static_cast<uint32_t>(i));
+    for (int y = 0; y < CANVAS_HEIGHT; ++y) {
+        for (int x = 0; x < CANVAS_WIDTH; ++x) {
+            ASSERT_EQ(viewer->canvas.pixels[y * CANVAS_WIDTH + x], pattern_at(x, y))
+                << "x " << x << " y " << y;
+        }
     }
 }
 
-TEST(Canvas, CloseGadgetCopyLeavesTheSeparatorAndTitleOffScreen) {
-    fake::reset();
-    canvas.pixels[5 * 663 + 18] = COLOR_WHITE; // separator
-    canvas.pixels[5 * 663 + 17] = COLOR_BLACK; // gadget's right column
-    present_close_gadget();
-    EXPECT_EQ(screen_buffer.pixels[10 * 663 + 18], 0u);
-    EXPECT_EQ(screen_buffer.pixels[11 * 663 + 18], 0u);
-    canvas.pixels[5 * 663 + 40] = COLOR_BLUE; // title bar
-    present_scroller();
-    EXPECT_EQ(screen_buffer.pixels[10 * 663 + 40], 0u);
-    present_full();
-    EXPECT_EQ(screen_buffer.pixels[10 * 663 + 40], COLOR_BLUE);
-    EXPECT_EQ(screen_buffer.pixels[11 * 663 + 40], COLOR_BLUE);
+namespace {
+
+// One drawing of a gadget, and the rectangle the draw step shows when it alone changed.
+struct GadgetDrawing {
+    std::string name;
+    Rect shown_in;
+    void (*draw)(Canvas &canvas, const ScrollState &scroll, bool pressed);
+    ScrollState scroll; // the scroller's knob
+    bool pressed;
+    bool fills; // draws every pixel of its rectangle
+};
+
+ScrollState knob_at(int top, int height) {
+    ScrollState scroll{};
+    scroll.knob_top = static_cast<int16_t>(top);
+    scroll.knob_height = static_cast<int16_t>(height);
+    return scroll;
 }
 
-TEST(Canvas, ArrowGadgetCopyTakesTheOuterEdgesButNotTheMarginRow) {
-    fake::reset();
-    canvas.pixels[240 * 663 + 662] = COLOR_BLACK | 0x01; // outer right edge beside the gadgets
-    canvas.pixels[252 * 663 + 650] = 0x000002;           // outer bottom edge under them
-    canvas.pixels[230 * 663 + 650] = COLOR_BLUE;         // margin below the track
-    present_arrow_gadgets();
-    EXPECT_EQ(screen_buffer.pixels[481 * 663 + 662], 0x000001u);
-    EXPECT_EQ(screen_buffer.pixels[505 * 663 + 650], 0x000002u);
-    EXPECT_EQ(screen_buffer.pixels[460 * 663 + 650], 0u);
-    EXPECT_EQ(screen_buffer.pixels[461 * 663 + 650], 0u);
+std::vector<GadgetDrawing> gadget_drawings() {
+    std::vector<GadgetDrawing> out;
+    for (bool pressed : {false, true}) {
+        const std::string look = pressed ? " pressed" : " normal";
+        out.push_back({"close gadget" + look,
+                       CLOSE_GADGET,
+                       [](Canvas &c, const ScrollState &, bool p) { draw_close_gadget(c, p); },
+                       {},
+                       pressed,
+                       false});
+        out.push_back({"up gadget" + look,
+                       ARROW_GADGETS,
+                       [](Canvas &c, const ScrollState &, bool p) { draw_up_gadget(c, p); },
+                       {},
+                       pressed,
+                       false});
+        out.push_back({"down gadget" + look,
+                       ARROW_GADGETS,
+                       [](Canvas &c, const ScrollState &, bool p) { draw_down_gadget(c, p); },
+                       {},
+                       pressed,
+                       false});
+        // The knob at the top, the bottom and in between: the whole track, the least height a
+        // text gives it, one row.
+        const int knobs[][2] = {{0, TRACK_HEIGHT},
+                                {0, MIN_KNOB_HEIGHT},
+                                {TRACK_HEIGHT - MIN_KNOB_HEIGHT, MIN_KNOB_HEIGHT},
+                                {100, 65},
+                                {153, 65},
+                                {0, 1},
+                                {TRACK_HEIGHT - 1, 1}};
+        for (const auto &knob : knobs) {
+            out.push_back({"scroller, knob top " + std::to_string(knob[0]) + " height " +
+                               std::to_string(knob[1]) + look,
+                           TRACK, draw_scroller, knob_at(knob[0], knob[1]), pressed, true});
+        }
+    }
+    out.push_back({"arrow glyphs",
+                   ARROW_GADGETS,
+                   [](Canvas &c, const ScrollState &, bool) { draw_arrow_glyphs(c); },
+                   {},
+                   false,
+                   false});
+    return out;
 }
 
-TEST(Canvas, GreyWithTopByteIsCopiedUnchanged) {
+} // namespace
+
+// A gadget that drew a pixel outside its rectangle would show it only at the next whole copy;
+// the scroller also draws all of its rectangle, so that no part of an old knob stays.
+TEST(Canvas, EachGadgetDrawsOnlyInsideTheRectangleThatShowsIt) {
+    auto viewer = make_viewer();
+    Canvas &canvas = viewer->canvas;
+    for (const GadgetDrawing &gadget : gadget_drawings()) {
+        SCOPED_TRACE(gadget.name);
+        fill_canvas_with_pattern(canvas);
+        gadget.draw(canvas, gadget.scroll, gadget.pressed);
+        int changed = 0;
+        for (int y = 0; y < CANVAS_HEIGHT; ++y) {
+            for (int x = 0; x < CANVAS_WIDTH; ++x) {
+                const bool drawn = canvas.pixels[y * CANVAS_WIDTH + x] != pattern_at(x, y);
+                if (drawn) {
+                    ++changed;
+                    ASSERT_TRUE(inside(gadget.shown_in, x, y))
+                        << "x " << x << " y " << y << " is drawn outside the rectangle";
+                } else if (gadget.fills && inside(gadget.shown_in, x, y)) {
+                    FAIL() << "x " << x << " y " << y << " is left as it was";
+                }
+            }
+        }
+        EXPECT_GT(changed, 0) << "nothing drawn";
+    }
+}
+
+// In the viewer the screen buffer lies right after the canvas: a drawing that wrote past the
+// canvas's end would show there before any copy.
+TEST(Canvas, DrawingLeavesTheScreenBufferAsItWas) {
     fake::reset();
-    canvas.pixels[100 * 663 + 100] = 0xAAAAAAAA;
-    present_full();
-    EXPECT_EQ(screen_buffer.pixels[200 * 663 + 100], 0xAAAAAAAAu);
-    EXPECT_EQ(screen_buffer.pixels[201 * 663 + 100], 0xAAAAAAAAu);
-    EXPECT_EQ(screen_buffer.pixels[200 * 663 + 100] & 0xFFFFFF, COLOR_GREY);
+    auto viewer = make_viewer();
+    Viewer &v = *viewer;
+    ASSERT_TRUE(fake::set_document_text(v.document, fake::text_of_lines(100)));
+    v.scroll.max_top_line = 70;
+    fake::fill_screen(v, UNTOUCHED);
+    draw_static_frame(v.canvas);
+    draw_arrow_glyphs(v.canvas);
+    for (bool pressed : {false, true}) {
+        draw_close_gadget(v.canvas, pressed);
+        draw_up_gadget(v.canvas, pressed);
+        draw_down_gadget(v.canvas, pressed);
+        for (int top : {0, 153}) {
+            v.scroll.top_line = top == 0 ? 0 : 70;
+            v.scroll.knob_top = static_cast<int16_t>(top);
+            v.scroll.knob_height = 65;
+            draw_scroller(v.canvas, v.scroll, pressed);
+            draw_text_view(v.canvas, v.document, v.scroll);
+            draw_title_bar(v.canvas, v.title_name, v.document, v.scroll);
+        }
+    }
+    EXPECT_TRUE(fake::screen_still(v, UNTOUCHED));
+    free_viewer(v);
+    EXPECT_EQ(fake::platform.live_blocks, 0);
 }

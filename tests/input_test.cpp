@@ -6,12 +6,11 @@
 #include <vector>
 
 #include "document/document.h"
-#include "interaction/input.h"
 #include "interaction/scroll.h"
 #include "render/canvas.h"
-#include "shell/viewer.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/pictures.h"
+#include "viewer/viewer.h"
 
 namespace {
 
@@ -20,33 +19,64 @@ using fake::KnobShown;
 using fake::Look;
 using fake::shown;
 
-// The viewer after its start-up with a file of `lines` lines named on the command line (none
-// with 0), at top_line `top`; the call log is empty.
-void start_with_lines(int lines, int top = 0) {
-    fake::reset();
-    fake::platform.arguments = {u"viewer.exe"};
-    if (lines > 0) {
-        fake::add_file(u"a.txt", fake::text_of_lines(lines));
-        fake::platform.arguments.push_back(u"a.txt");
+// Forgets the platform's calls and files before the session of a test is made.
+struct FreshPlatform {
+    FreshPlatform() {
+        fake::reset();
     }
-    ASSERT_TRUE(start_viewer());
-    ASSERT_EQ(document.line_count, lines);
-    if (top != 0) {
-        scroll_state.top_line = top;
-        refresh_view();
-    }
-    fake::platform.calls.clear();
-}
+};
 
-// What the window shows at canvas (x, y).
+// A viewer run headless after its start-up with a file of `lines` lines named on the command
+// line (none with 0), at top_line `top`; the call log and the effects are empty.
+struct Started : FreshPlatform {
+    fake::Session session;
+
+    explicit Started(int lines, int top = 0) {
+        std::vector<std::u16string> arguments = {u"viewer.exe"};
+        if (lines > 0) {
+            fake::add_file(u"a.txt", fake::text_of_lines(lines));
+            arguments.push_back(u"a.txt");
+        }
+        session.start(arguments);
+        Viewer &v = viewer();
+        EXPECT_EQ(v.document.line_count, lines);
+        if (top != 0) {
+            show_from(top);
+        }
+        fake::platform.calls.clear();
+        session.take_effects();
+        session.take_changes();
+    }
+
+    Viewer &viewer() {
+        return session.viewer();
+    }
+
+    // The view from line `top`, drawn and shown.
+    void show_from(int top) {
+        viewer().scroll.top_line = top;
+        refresh_view(viewer());
+        draw(viewer());
+    }
+
+    // What the home does at each frame: a tick only while the viewer asks for one.
+    void next_frame() {
+        if (needs_tick(viewer())) {
+            session.ticks(1);
+        }
+    }
+};
+
+// Where the screen buffer is marked, no copy has reached it.
 constexpr uint32_t MARK = 0x5A5A5A5A;
 
-// A gadget's look from two of its pixels: the top-left corner is white when raised and black
-// when sunken; the second pixel tells the looks apart the other way round.
-Look look(int x0, int y0, uint32_t normal0, uint32_t pressed0, int x1, int y1, uint32_t normal1,
-          uint32_t pressed1) {
-    const uint32_t a = shown(x0, y0);
-    const uint32_t b = shown(x1, y1);
+// A gadget's look from two of its pixels as the window shows them: the top-left corner is
+// white when raised and black when sunken; the second pixel tells the looks apart the other
+// way round.
+Look look(const Viewer &viewer, int x0, int y0, uint32_t normal0, uint32_t pressed0, int x1, int y1,
+          uint32_t normal1, uint32_t pressed1) {
+    const uint32_t a = shown(viewer, x0, y0);
+    const uint32_t b = shown(viewer, x1, y1);
     if (a == normal0 && b == normal1) {
         return Look::Normal;
     }
@@ -56,27 +86,27 @@ Look look(int x0, int y0, uint32_t normal0, uint32_t pressed0, int x1, int y1, u
     return Look::Other;
 }
 
-Look close_look() {
-    return look(0, 0, COLOR_WHITE, COLOR_BLACK, 9, 5, COLOR_WHITE, COLOR_GREY);
+Look close_look(const Viewer &viewer) {
+    return look(viewer, 0, 0, COLOR_WHITE, COLOR_BLACK, 9, 5, COLOR_WHITE, COLOR_GREY);
 }
 
-Look up_look() {
-    return look(645, 231, COLOR_WHITE, COLOR_BLACK, 662, 236, COLOR_BLACK, COLOR_WHITE);
+Look up_look(const Viewer &viewer) {
+    return look(viewer, 645, 231, COLOR_WHITE, COLOR_BLACK, 662, 236, COLOR_BLACK, COLOR_WHITE);
 }
 
-Look down_look() {
-    return look(645, 242, COLOR_WHITE, COLOR_BLACK, 662, 247, COLOR_BLACK, COLOR_WHITE);
+Look down_look(const Viewer &viewer) {
+    return look(viewer, 645, 242, COLOR_WHITE, COLOR_BLACK, 662, 247, COLOR_BLACK, COLOR_WHITE);
 }
 
-void expect_knob(int top, int height, Look expected_look) {
-    const KnobShown knob = knob_shown();
+void expect_knob(const Viewer &viewer, int top, int height, Look expected_look) {
+    const KnobShown knob = knob_shown(viewer);
     EXPECT_EQ(knob.top, top);
     EXPECT_EQ(knob.height, height);
     EXPECT_EQ(knob.look, expected_look);
 }
 
-bool idle() {
-    const PointerState &p = pointer_state;
+bool idle(const Viewer &viewer) {
+    const PointerState &p = viewer.pointer;
     return !p.close_pressed && !p.knob_dragging && !p.up_pressed && !p.down_pressed &&
            !p.up_repeat && !p.down_repeat;
 }
@@ -91,14 +121,15 @@ struct PressCase {
 };
 
 // Presses at the case's point, checks what the press did, then releases far from every gadget.
-void check_press(const PressCase &c) {
+void check_press(Started &run, const PressCase &c) {
     SCOPED_TRACE(testing::Message() << "press at " << c.x << "," << c.y);
-    const int16_t knob_top = scroll_state.knob_top;
-    fake::fill_screen(MARK);
-    handle_button_down(c.x, c.y);
+    Viewer &viewer = run.viewer();
+    const int16_t knob_top = viewer.scroll.knob_top;
+    fake::fill_screen(viewer, MARK);
+    run.session.press(c.x, c.y);
 
-    const PointerState &p = pointer_state;
-    EXPECT_EQ(scroll_state.top_line, c.top_after);
+    const PointerState &p = viewer.pointer;
+    EXPECT_EQ(viewer.scroll.top_line, c.top_after);
     EXPECT_EQ(p.close_pressed, c.press == Press::Close);
     EXPECT_EQ(p.knob_dragging, c.press == Press::Knob);
     EXPECT_EQ(p.up_pressed, c.press == Press::Up);
@@ -108,40 +139,40 @@ void check_press(const PressCase &c) {
     std::string log = "take capture";
     switch (c.press) {
     case Press::Close:
-        EXPECT_EQ(close_look(), Look::Pressed);
+        EXPECT_EQ(close_look(viewer), Look::Pressed);
         break;
     case Press::Knob:
         EXPECT_EQ(p.drag_grab, c.grab);
         EXPECT_EQ(p.drag_last_y, c.y);
-        expect_knob(knob_top, scroll_state.knob_height, Look::Pressed);
+        expect_knob(viewer, knob_top, viewer.scroll.knob_height, Look::Pressed);
         break;
     case Press::PageUp:
     case Press::PageDown:
-        expect_knob(scroll_state.knob_top, scroll_state.knob_height, Look::Normal);
+        expect_knob(viewer, viewer.scroll.knob_top, viewer.scroll.knob_height, Look::Normal);
         break;
     case Press::Move:
         log = "window move " + std::to_string(c.x) + "," + std::to_string(c.y);
-        EXPECT_TRUE(fake::screen_still(MARK));
+        EXPECT_TRUE(fake::screen_still(viewer, MARK));
         break;
     case Press::Up:
-        EXPECT_EQ(up_look(), Look::Pressed);
+        EXPECT_EQ(up_look(viewer), Look::Pressed);
         break;
     case Press::Down:
-        EXPECT_EQ(down_look(), Look::Pressed);
+        EXPECT_EQ(down_look(viewer), Look::Pressed);
         break;
     }
     EXPECT_EQ(fake::call_log(), log);
 
-    handle_button_up(300, 300);
+    run.session.release(300, 300);
     EXPECT_EQ(fake::call_log(), log + ", release capture");
-    EXPECT_TRUE(idle());
-    EXPECT_EQ(scroll_state.top_line, c.top_after);
+    EXPECT_TRUE(idle(viewer));
+    EXPECT_EQ(viewer.scroll.top_line, c.top_after);
     if (c.press == Press::Knob) {
-        expect_knob(knob_top, scroll_state.knob_height, Look::Normal);
+        expect_knob(viewer, knob_top, viewer.scroll.knob_height, Look::Normal);
     } else if (c.press == Press::Up) {
-        EXPECT_EQ(up_look(), Look::Normal);
+        EXPECT_EQ(up_look(viewer), Look::Normal);
     } else if (c.press == Press::Down) {
-        EXPECT_EQ(down_look(), Look::Normal);
+        EXPECT_EQ(down_look(viewer), Look::Normal);
     }
 }
 
@@ -177,10 +208,10 @@ TEST(Input, PressesOnTheFirstPageOfAHundredLines) {
         {-1, 300, Press::Move, 0, 0},
     };
     for (const PressCase &c : cases) {
-        start_with_lines(100);
-        ASSERT_EQ(scroll_state.knob_top, 0);
-        ASSERT_EQ(scroll_state.knob_height, 65);
-        check_press(c);
+        Started run(100);
+        ASSERT_EQ(run.viewer().scroll.knob_top, 0);
+        ASSERT_EQ(run.viewer().scroll.knob_height, 65);
+        check_press(run, c);
     }
 }
 
@@ -192,10 +223,10 @@ TEST(Input, KnobPressRangeIncludesTheRowAboveTheKnob) {
         {650, 164, Press::PageDown, 0, 105},
     };
     for (const PressCase &c : cases) {
-        start_with_lines(327, 75);
-        ASSERT_EQ(scroll_state.knob_top, 50);
-        ASSERT_EQ(scroll_state.knob_height, 20);
-        check_press(c);
+        Started run(327, 75);
+        ASSERT_EQ(run.viewer().scroll.knob_top, 50);
+        ASSERT_EQ(run.viewer().scroll.knob_height, 20);
+        check_press(run, c);
     }
 }
 
@@ -206,46 +237,48 @@ TEST(Input, NoTrackPressPagesTowardsAnEndThatIsShown) {
     };
     // 100 lines: the first page has the knob at track rows 0..64, the last at 153..217.
     for (const Case &c : {Case{0, 23, 153}, Case{70, 329, 459}}) {
-        start_with_lines(100, c.top);
+        Started run(100, c.top);
+        const Viewer &viewer = run.viewer();
         for (int16_t y = 24; y <= 459; ++y) {
             SCOPED_TRACE(testing::Message() << "top " << c.top << " y " << y);
-            handle_button_down(653, y);
+            run.session.press(653, y);
             const bool knob = y >= c.first_knob_row && y <= c.last_knob_row;
-            ASSERT_EQ(pointer_state.knob_dragging, knob);
+            ASSERT_EQ(viewer.pointer.knob_dragging, knob);
             if (!knob) {
-                ASSERT_EQ(scroll_state.top_line, c.top == 0 ? 30 : 40);
+                ASSERT_EQ(viewer.scroll.top_line, c.top == 0 ? 30 : 40);
             }
-            handle_button_up(653, y);
-            scroll_state.top_line = c.top;
-            refresh_view();
+            run.session.release(653, y);
+            run.show_from(c.top);
         }
     }
 }
 
 TEST(Input, TenThousandLinesAtLineTenKeepTheKnobAtTheTop) {
-    start_with_lines(10000);
+    Started run(10000);
+    const Viewer &viewer = run.viewer();
     for (int i = 0; i < 10; ++i) {
-        handle_key_down(KEY_DOWN);
-        handle_key_up(KEY_DOWN);
+        run.session.key_down(KEY_DOWN);
+        run.session.key_up(KEY_DOWN);
     }
-    ASSERT_EQ(scroll_state.top_line, 10);
-    EXPECT_EQ(scroll_state.knob_top, 0);
-    expect_knob(0, 4, Look::Normal);
+    ASSERT_EQ(viewer.scroll.top_line, 10);
+    EXPECT_EQ(viewer.scroll.knob_top, 0);
+    expect_knob(viewer, 0, 4, Look::Normal);
 
-    handle_button_down(653, 24);
-    EXPECT_TRUE(pointer_state.knob_dragging);
-    EXPECT_EQ(scroll_state.top_line, 10);
-    handle_button_up(653, 24);
+    run.session.press(653, 24);
+    EXPECT_TRUE(viewer.pointer.knob_dragging);
+    EXPECT_EQ(viewer.scroll.top_line, 10);
+    run.session.release(653, 24);
 
-    handle_key_down(KEY_PAGE_UP);
-    EXPECT_EQ(scroll_state.top_line, 0);
+    run.session.key_down(KEY_PAGE_UP);
+    EXPECT_EQ(viewer.scroll.top_line, 0);
 }
 
 TEST(Input, KnobDragOfAHundredLines) {
-    start_with_lines(100);
-    handle_button_down(650, 100);
-    ASSERT_TRUE(pointer_state.knob_dragging);
-    EXPECT_EQ(pointer_state.drag_grab, 38);
+    Started run(100);
+    const Viewer &viewer = run.viewer();
+    run.session.press(650, 100);
+    ASSERT_TRUE(viewer.pointer.knob_dragging);
+    EXPECT_EQ(viewer.pointer.drag_grab, 38);
 
     struct Step {
         int16_t y;
@@ -255,26 +288,27 @@ TEST(Input, KnobDragOfAHundredLines) {
     const Step steps[] = {{120, 4, 8}, {-10, 0, 0}, {600, 70, 153}, {120, 4, 8}};
     for (const Step &s : steps) {
         SCOPED_TRACE(s.y);
-        handle_mouse_move(650, s.y);
-        EXPECT_EQ(scroll_state.top_line, s.top_line);
-        expect_knob(s.knob_top, 65, Look::Pressed);
-        EXPECT_EQ(pointer_state.drag_last_y, static_cast<uint16_t>(s.y));
+        run.session.move(650, s.y);
+        EXPECT_EQ(viewer.scroll.top_line, s.top_line);
+        expect_knob(viewer, s.knob_top, 65, Look::Pressed);
+        EXPECT_EQ(viewer.pointer.drag_last_y, static_cast<uint16_t>(s.y));
     }
     EXPECT_EQ(fake::call_log(), "take capture");
 
-    handle_mouse_move(650, 600);
-    handle_button_up(-40, 700);
+    run.session.move(650, 600);
+    run.session.release(-40, 700);
     EXPECT_EQ(fake::call_log(), "take capture, release capture");
-    EXPECT_TRUE(idle());
-    EXPECT_EQ(scroll_state.top_line, 70);
-    expect_knob(153, 65, Look::Normal);
+    EXPECT_TRUE(idle(viewer));
+    EXPECT_EQ(viewer.scroll.top_line, 70);
+    expect_knob(viewer, 153, 65, Look::Normal);
 }
 
 TEST(Input, KnobDragPastTheTrackReachesTheLastPageOfALongText) {
-    start_with_lines(10000);
-    handle_button_down(653, 24);
-    ASSERT_TRUE(pointer_state.knob_dragging);
-    ASSERT_EQ(pointer_state.drag_grab, 0);
+    Started run(10000);
+    const Viewer &viewer = run.viewer();
+    run.session.press(653, 24);
+    ASSERT_TRUE(viewer.pointer.knob_dragging);
+    ASSERT_EQ(viewer.pointer.drag_grab, 0);
     struct Step {
         int16_t y;
         int top_line, knob_top;
@@ -283,29 +317,30 @@ TEST(Input, KnobDragPastTheTrackReachesTheLastPageOfALongText) {
     const Step steps[] = {{452, 9816, 210}, {458, 9954, 213}, {460, 9970, 214}, {800, 9970, 214}};
     for (const Step &s : steps) {
         SCOPED_TRACE(s.y);
-        handle_mouse_move(653, s.y);
-        EXPECT_EQ(scroll_state.top_line, s.top_line);
-        expect_knob(s.knob_top, 4, Look::Pressed);
+        run.session.move(653, s.y);
+        EXPECT_EQ(viewer.scroll.top_line, s.top_line);
+        expect_knob(viewer, s.knob_top, 4, Look::Pressed);
     }
 }
 
 TEST(Input, DragIgnoresMovesAlongTheSameRow) {
-    start_with_lines(100);
-    handle_button_down(650, 100);
-    handle_mouse_move(650, 120);
-    ASSERT_EQ(scroll_state.top_line, 4);
+    Started run(100);
+    Viewer &viewer = run.viewer();
+    run.session.press(650, 100);
+    run.session.move(650, 120);
+    ASSERT_EQ(viewer.scroll.top_line, 4);
 
-    fake::fill_screen(MARK);
+    fake::fill_screen(viewer, MARK);
     for (int16_t x : {651, 0, -5, 700}) {
-        handle_mouse_move(x, 120);
+        run.session.move(x, 120);
     }
-    EXPECT_TRUE(fake::screen_still(MARK));
-    EXPECT_EQ(scroll_state.top_line, 4);
+    EXPECT_TRUE(fake::screen_still(viewer, MARK));
+    EXPECT_EQ(viewer.scroll.top_line, 4);
 
     // The next row asks for the same position and redraws all the same.
-    handle_mouse_move(650, 121);
-    EXPECT_FALSE(fake::screen_still(MARK));
-    EXPECT_EQ(scroll_state.top_line, 4);
+    run.session.move(650, 121);
+    EXPECT_FALSE(fake::screen_still(viewer, MARK));
+    EXPECT_EQ(viewer.scroll.top_line, 4);
 }
 
 TEST(Input, WheelMovesThreeLinesWhateverTheDelta) {
@@ -317,24 +352,26 @@ TEST(Input, WheelMovesThreeLinesWhateverTheDelta) {
                           {-120, 13}, {0, 13},  {-32768, 13}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.delta);
-        start_with_lines(100, 10);
-        fake::fill_screen(MARK);
-        handle_wheel(c.delta);
-        EXPECT_EQ(scroll_state.top_line, c.top_after);
-        expect_knob(scroll_state.knob_top, 65, Look::Normal);
-        EXPECT_FALSE(fake::screen_still(MARK));
+        Started run(100, 10);
+        Viewer &viewer = run.viewer();
+        fake::fill_screen(viewer, MARK);
+        run.session.wheel(c.delta);
+        EXPECT_EQ(viewer.scroll.top_line, c.top_after);
+        expect_knob(viewer, viewer.scroll.knob_top, 65, Look::Normal);
+        EXPECT_FALSE(fake::screen_still(viewer, MARK));
         EXPECT_EQ(fake::call_log(), "");
     }
 }
 
 TEST(Input, WheelRedrawsAlsoWhenNothingMoves) {
-    start_with_lines(100, 1);
-    handle_wheel(120);
-    ASSERT_EQ(scroll_state.top_line, 0);
-    fake::fill_screen(MARK);
-    handle_wheel(120);
-    EXPECT_EQ(scroll_state.top_line, 0);
-    EXPECT_FALSE(fake::screen_still(MARK));
+    Started run(100, 1);
+    Viewer &viewer = run.viewer();
+    run.session.wheel(120);
+    ASSERT_EQ(viewer.scroll.top_line, 0);
+    fake::fill_screen(viewer, MARK);
+    run.session.wheel(120);
+    EXPECT_EQ(viewer.scroll.top_line, 0);
+    EXPECT_FALSE(fake::screen_still(viewer, MARK));
 }
 
 TEST(Input, Keys) {
@@ -346,77 +383,88 @@ TEST(Input, Keys) {
                           {KEY_HOME, 0}, {KEY_END, 70},  {0x41, 35},       {0x25, 35}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.key);
-        start_with_lines(100, 35);
-        fake::fill_screen(MARK);
-        handle_key_down(c.key);
-        EXPECT_EQ(scroll_state.top_line, c.top_after);
-        EXPECT_EQ(fake::screen_still(MARK), c.top_after == 35);
-        EXPECT_TRUE(idle());
+        Started run(100, 35);
+        Viewer &viewer = run.viewer();
+        fake::fill_screen(viewer, MARK);
+        run.session.key_down(c.key);
+        EXPECT_EQ(viewer.scroll.top_line, c.top_after);
+        EXPECT_EQ(fake::screen_still(viewer, MARK), c.top_after == 35);
+        EXPECT_TRUE(idle(viewer));
         if (c.key == KEY_UP) {
-            EXPECT_EQ(up_look(), Look::Pressed);
-            EXPECT_EQ(down_look(), Look::Normal);
+            EXPECT_EQ(up_look(viewer), Look::Pressed);
+            EXPECT_EQ(down_look(viewer), Look::Normal);
         } else if (c.key == KEY_DOWN) {
-            EXPECT_EQ(down_look(), Look::Pressed);
-            EXPECT_EQ(up_look(), Look::Normal);
+            EXPECT_EQ(down_look(viewer), Look::Pressed);
+            EXPECT_EQ(up_look(viewer), Look::Normal);
         }
-        handle_key_up(c.key);
+        run.session.key_up(c.key);
         if (c.key == KEY_UP || c.key == KEY_DOWN) {
-            EXPECT_EQ(up_look(), Look::Normal);
-            EXPECT_EQ(down_look(), Look::Normal);
+            EXPECT_EQ(up_look(viewer), Look::Normal);
+            EXPECT_EQ(down_look(viewer), Look::Normal);
         }
         EXPECT_EQ(fake::call_log(), "");
     }
 }
 
 TEST(Input, KeysDuringADragAreIgnoredButEscapeQuits) {
-    start_with_lines(100, 35);
-    ASSERT_EQ(scroll_state.knob_top, 76); // window rows 175 to 305
-    handle_button_down(653, 200);
-    ASSERT_TRUE(pointer_state.knob_dragging);
+    Started run(100, 35);
+    Viewer &viewer = run.viewer();
+    ASSERT_EQ(viewer.scroll.knob_top, 76); // window rows 175 to 305
+    run.session.press(653, 200);
+    ASSERT_TRUE(viewer.pointer.knob_dragging);
 
-    fake::fill_screen(MARK);
+    fake::fill_screen(viewer, MARK);
     for (int key : {KEY_UP, KEY_DOWN, KEY_PAGE_UP, KEY_PAGE_DOWN, KEY_HOME, KEY_END}) {
-        handle_key_down(key);
+        run.session.key_down(key);
     }
-    handle_wheel(120);
-    handle_wheel(-120);
-    EXPECT_TRUE(fake::screen_still(MARK));
-    EXPECT_EQ(scroll_state.top_line, 35);
-    EXPECT_TRUE(pointer_state.knob_dragging);
+    run.session.wheel(120);
+    run.session.wheel(-120);
+    EXPECT_TRUE(fake::screen_still(viewer, MARK));
+    EXPECT_EQ(viewer.scroll.top_line, 35);
+    EXPECT_TRUE(viewer.pointer.knob_dragging);
 
-    EXPECT_THROW(handle_key_down(KEY_ESCAPE), fake::ProcessExit);
-    EXPECT_EQ(fake::call_log(), "take capture, close window, exit");
-    EXPECT_EQ(document.data, nullptr);
+    run.session.key_down(KEY_ESCAPE);
+    EXPECT_TRUE(run.session.ended());
+    EXPECT_EQ(fake::call_log(), "take capture, end");
+    EXPECT_EQ(viewer.document.data, nullptr);
     EXPECT_EQ(fake::platform.live_blocks, 0);
 }
 
 TEST(Input, EscapeQuitsWhenIdle) {
-    start_with_lines(100);
-    EXPECT_THROW(handle_key_down(KEY_ESCAPE), fake::ProcessExit);
-    EXPECT_EQ(fake::call_log(), "close window, exit");
+    Started run(100);
+    run.session.key_down(KEY_ESCAPE);
+    EXPECT_TRUE(run.session.ended());
+    EXPECT_EQ(fake::call_log(), "end");
+    EXPECT_EQ(fake::platform.live_blocks, 0);
 }
 
 TEST(Input, UpKeyReleaseDrawsTheGadgetNormal) {
-    // During a drag: the key went down before the drag began.
-    start_with_lines(100, 35);
-    handle_key_down(KEY_UP);
-    ASSERT_EQ(up_look(), Look::Pressed);
-    handle_button_down(653, 200);
-    ASSERT_TRUE(pointer_state.knob_dragging);
-    handle_key_up(KEY_UP);
-    EXPECT_EQ(up_look(), Look::Normal);
-    EXPECT_TRUE(pointer_state.knob_dragging);
-
-    // While the mouse holds the gadget: the repetition goes on, a move inside presses it again.
-    start_with_lines(100, 35);
-    handle_button_down(650, 470);
-    ASSERT_EQ(up_look(), Look::Pressed);
-    handle_key_up(KEY_UP);
-    EXPECT_EQ(up_look(), Look::Normal);
-    EXPECT_TRUE(pointer_state.up_pressed);
-    EXPECT_TRUE(pointer_state.up_repeat);
-    handle_mouse_move(651, 470);
-    EXPECT_EQ(up_look(), Look::Pressed);
+    {
+        // During a drag: the key went down before the drag began.
+        Started run(100, 35);
+        const Viewer &viewer = run.viewer();
+        run.session.key_down(KEY_UP);
+        ASSERT_EQ(up_look(viewer), Look::Pressed);
+        run.session.press(653, 200);
+        ASSERT_TRUE(viewer.pointer.knob_dragging);
+        run.session.key_up(KEY_UP);
+        EXPECT_EQ(up_look(viewer), Look::Normal);
+        EXPECT_TRUE(viewer.pointer.knob_dragging);
+    }
+    {
+        // While the mouse holds the gadget: the repetition goes on, a move inside presses it
+        // again.
+        Started run(100, 35);
+        const Viewer &viewer = run.viewer();
+        run.session.press(650, 470);
+        ASSERT_EQ(up_look(viewer), Look::Pressed);
+        run.session.key_up(KEY_UP);
+        EXPECT_EQ(up_look(viewer), Look::Normal);
+        EXPECT_TRUE(viewer.pointer.up_pressed);
+        EXPECT_TRUE(viewer.pointer.up_repeat);
+        run.session.move(651, 470);
+        EXPECT_EQ(up_look(viewer), Look::Pressed);
+    }
 }
 
 TEST(Input, CloseGadgetFollowsThePointerAndTheReleaseDecides) {
@@ -428,20 +476,21 @@ TEST(Input, CloseGadgetFollowsThePointerAndTheReleaseDecides) {
                           {17, 22, false}, {-1, 5, false}, {5, -1, false}, {300, 300, false}};
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
-        start_with_lines(0);
-        handle_button_down(5, 5);
-        handle_mouse_move(300, 300);
-        ASSERT_EQ(close_look(), Look::Normal);
-        handle_mouse_move(c.x, c.y);
-        EXPECT_EQ(close_look(), c.inside ? Look::Pressed : Look::Normal);
-        EXPECT_TRUE(pointer_state.close_pressed);
+        Started run(0);
+        const Viewer &viewer = run.viewer();
+        run.session.press(5, 5);
+        run.session.move(300, 300);
+        ASSERT_EQ(close_look(viewer), Look::Normal);
+        run.session.move(c.x, c.y);
+        EXPECT_EQ(close_look(viewer), c.inside ? Look::Pressed : Look::Normal);
+        EXPECT_TRUE(viewer.pointer.close_pressed);
+        run.session.release(c.x, c.y);
+        EXPECT_EQ(run.session.ended(), c.inside);
         if (c.inside) {
-            EXPECT_THROW(handle_button_up(c.x, c.y), fake::ProcessExit);
-            EXPECT_EQ(fake::call_log(), "take capture, release capture, close window, exit");
+            EXPECT_EQ(fake::call_log(), "take capture, release capture, end");
         } else {
-            handle_button_up(c.x, c.y);
             EXPECT_EQ(fake::call_log(), "take capture, release capture");
-            EXPECT_TRUE(idle());
+            EXPECT_TRUE(idle(viewer));
         }
     }
 }
@@ -461,112 +510,118 @@ TEST(Input, ArrowGadgetRepeatsOnlyWithThePointerInside) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.press_y << ": " << c.x << "," << c.y);
-        start_with_lines(100, 35);
+        Started run(100, 35);
+        const Viewer &viewer = run.viewer();
         const bool up = c.press_y == 470;
-        handle_button_down(650, c.press_y);
-        handle_mouse_move(c.x, c.y);
-        EXPECT_EQ(up ? pointer_state.up_repeat : pointer_state.down_repeat, c.inside);
-        EXPECT_TRUE(up ? pointer_state.up_pressed : pointer_state.down_pressed);
-        EXPECT_EQ(up ? up_look() : down_look(), c.inside ? Look::Pressed : Look::Normal);
-        EXPECT_EQ(up ? down_look() : up_look(), Look::Normal);
-        EXPECT_EQ(scroll_state.top_line, 35);
+        run.session.press(650, c.press_y);
+        run.session.move(c.x, c.y);
+        EXPECT_EQ(up ? viewer.pointer.up_repeat : viewer.pointer.down_repeat, c.inside);
+        EXPECT_TRUE(up ? viewer.pointer.up_pressed : viewer.pointer.down_pressed);
+        EXPECT_EQ(up ? up_look(viewer) : down_look(viewer),
+                  c.inside ? Look::Pressed : Look::Normal);
+        EXPECT_EQ(up ? down_look(viewer) : up_look(viewer), Look::Normal);
+        EXPECT_EQ(viewer.scroll.top_line, 35);
     }
 }
 
-TEST(Input, ArrowPressReleasedInTheSameFrameScrollsNothing) {
+// The press itself scrolls nothing: the first line moves with the first tick after it.
+TEST(Input, ArrowPressReleasedBeforeTheNextFrameScrollsNothing) {
     for (bool released : {true, false}) {
         SCOPED_TRACE(released);
-        start_with_lines(100);
-        fake::platform.on_dispatch = [released] {
-            handle_button_down(650, 490);
-            if (released) {
-                handle_button_up(650, 490);
-            }
-        };
-        run_frame(screen_buffer.pixels);
-        EXPECT_EQ(scroll_state.top_line, released ? 0 : 1);
+        Started run(100);
+        run.session.press(650, 490);
+        EXPECT_EQ(run.viewer().scroll.top_line, 0);
+        if (released) {
+            run.session.release(650, 490);
+        }
+        run.next_frame();
+        EXPECT_EQ(run.viewer().scroll.top_line, released ? 0 : 1);
     }
 }
 
 TEST(Input, HeldDownGadgetScrollsALinePerFrameWhileThePointerIsOnIt) {
-    start_with_lines(100);
+    Started run(100);
     struct Frame {
-        void (*messages)();
+        void (*events)(fake::Session &);
         int top_after;
         Look look;
     };
     const Frame frames[] = {
-        {[] { handle_button_down(650, 490); }, 1, Look::Pressed},
-        {[] {}, 2, Look::Pressed},
-        {[] { handle_mouse_move(650, 300); }, 2, Look::Normal}, // off: paused
-        {[] {}, 2, Look::Normal},
-        {[] { handle_mouse_move(660, 500); }, 3, Look::Pressed}, // back: resumed
-        {[] {}, 4, Look::Pressed},
-        {[] { handle_button_up(660, 500); }, 4, Look::Normal},
-        {[] {}, 4, Look::Normal},
+        {[](fake::Session &s) { s.press(650, 490); }, 1, Look::Pressed},
+        {[](fake::Session &) {}, 2, Look::Pressed},
+        {[](fake::Session &s) { s.move(650, 300); }, 2, Look::Normal}, // off: paused
+        {[](fake::Session &) {}, 2, Look::Normal},
+        {[](fake::Session &s) { s.move(660, 500); }, 3, Look::Pressed}, // back: resumed
+        {[](fake::Session &) {}, 4, Look::Pressed},
+        {[](fake::Session &s) { s.release(660, 500); }, 4, Look::Normal},
+        {[](fake::Session &) {}, 4, Look::Normal},
     };
     int number = 0;
     for (const Frame &frame : frames) {
         SCOPED_TRACE(number++);
-        fake::platform.on_dispatch = frame.messages;
-        run_frame(screen_buffer.pixels);
-        EXPECT_EQ(scroll_state.top_line, frame.top_after);
-        EXPECT_EQ(down_look(), frame.look);
+        frame.events(run.session);
+        run.next_frame();
+        EXPECT_EQ(run.viewer().scroll.top_line, frame.top_after);
+        EXPECT_EQ(down_look(run.viewer()), frame.look);
     }
 }
 
 TEST(Input, ActivationChangeEndsADrag) {
-    start_with_lines(100);
-    handle_button_down(650, 100);
-    handle_mouse_move(650, 120);
-    ASSERT_EQ(scroll_state.top_line, 4);
+    Started run(100);
+    Viewer &viewer = run.viewer();
+    run.session.press(650, 100);
+    run.session.move(650, 120);
+    ASSERT_EQ(viewer.scroll.top_line, 4);
 
-    handle_activate_app();
-    EXPECT_TRUE(idle());
-    expect_knob(8, 65, Look::Normal);
-    EXPECT_EQ(close_look(), Look::Normal);
-    EXPECT_EQ(up_look(), Look::Normal);
-    EXPECT_EQ(down_look(), Look::Normal);
+    run.session.activate();
+    EXPECT_TRUE(idle(viewer));
+    expect_knob(viewer, 8, 65, Look::Normal);
+    EXPECT_EQ(close_look(viewer), Look::Normal);
+    EXPECT_EQ(up_look(viewer), Look::Normal);
+    EXPECT_EQ(down_look(viewer), Look::Normal);
 
-    fake::fill_screen(MARK);
-    handle_mouse_move(650, 300);
-    handle_mouse_move(650, 20);
-    EXPECT_EQ(scroll_state.top_line, 4);
-    handle_button_up(650, 20);
-    EXPECT_TRUE(fake::screen_still(MARK));
+    fake::fill_screen(viewer, MARK);
+    run.session.move(650, 300);
+    run.session.move(650, 20);
+    EXPECT_EQ(viewer.scroll.top_line, 4);
+    run.session.release(650, 20);
+    EXPECT_TRUE(fake::screen_still(viewer, MARK));
     EXPECT_EQ(fake::call_log(), "take capture, release capture");
 }
 
 TEST(Input, ActivationChangeStopsTheRepetition) {
-    start_with_lines(100, 10);
-    handle_button_down(650, 470);
-    run_frame(screen_buffer.pixels);
-    ASSERT_EQ(scroll_state.top_line, 9);
-    handle_activate_app();
-    EXPECT_TRUE(idle());
-    EXPECT_EQ(up_look(), Look::Normal);
-    run_frame(screen_buffer.pixels);
-    EXPECT_EQ(scroll_state.top_line, 9);
+    Started run(100, 10);
+    const Viewer &viewer = run.viewer();
+    run.session.press(650, 470);
+    run.next_frame();
+    ASSERT_EQ(viewer.scroll.top_line, 9);
+    run.session.activate();
+    EXPECT_TRUE(idle(viewer));
+    EXPECT_EQ(up_look(viewer), Look::Normal);
+    // A tick that comes all the same scrolls nothing either.
+    run.session.ticks(1);
+    EXPECT_EQ(viewer.scroll.top_line, 9);
 }
 
 TEST(Input, KnobPressWithoutAnythingToScroll) {
     for (int lines : {0, 30}) {
         SCOPED_TRACE(lines);
-        start_with_lines(lines);
-        handle_button_down(653, 300);
-        ASSERT_TRUE(pointer_state.knob_dragging);
-        expect_knob(0, 218, Look::Pressed);
+        Started run(lines);
+        Viewer &viewer = run.viewer();
+        run.session.press(653, 300);
+        ASSERT_TRUE(viewer.pointer.knob_dragging);
+        expect_knob(viewer, 0, 218, Look::Pressed);
 
-        fake::fill_screen(MARK);
-        handle_mouse_move(653, 400);
-        handle_mouse_move(653, 24);
-        EXPECT_TRUE(fake::screen_still(MARK));
-        EXPECT_EQ(scroll_state.top_line, 0);
-        EXPECT_EQ(pointer_state.drag_last_y, 24);
+        fake::fill_screen(viewer, MARK);
+        run.session.move(653, 400);
+        run.session.move(653, 24);
+        EXPECT_TRUE(fake::screen_still(viewer, MARK));
+        EXPECT_EQ(viewer.scroll.top_line, 0);
+        EXPECT_EQ(viewer.pointer.drag_last_y, 24);
 
-        handle_button_up(653, 24);
-        expect_knob(0, 218, Look::Normal);
-        EXPECT_TRUE(idle());
+        run.session.release(653, 24);
+        expect_knob(viewer, 0, 218, Look::Normal);
+        EXPECT_TRUE(idle(viewer));
         EXPECT_EQ(fake::call_log(), "take capture, release capture");
     }
 }
@@ -587,13 +642,14 @@ TEST(Input, DropLoadsTheFirstPathAndBringsTheWindowToTheFront) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.log);
-        start_with_lines(100, 20);
+        Started run(100, 20);
+        const Viewer &viewer = run.viewer();
         fake::add_file(u"b.txt", fake::text_of_lines(40));
-        handle_drop(c.path);
+        run.session.drop(c.path);
         EXPECT_EQ(fake::call_log(), c.log);
-        EXPECT_EQ(document.line_count, c.lines_after);
-        EXPECT_STREQ(title_name.text, c.lines_after == 40 ? "b.txt" : "a.txt");
-        EXPECT_EQ(scroll_state.top_line, c.lines_after == 40 ? 0 : 20);
+        EXPECT_EQ(viewer.document.line_count, c.lines_after);
+        EXPECT_STREQ(viewer.title_name.text, c.lines_after == 40 ? "b.txt" : "a.txt");
+        EXPECT_EQ(viewer.scroll.top_line, c.lines_after == 40 ? 0 : 20);
     }
 }
 
@@ -613,8 +669,8 @@ TEST(Input, PressMovesWindowAgreesWithWhatAPressDoes) {
         points.emplace_back(static_cast<int>(rng() % 700) - 20, static_cast<int>(rng() % 540) - 20);
     }
     for (const auto &[x, y] : points) {
-        start_with_lines(100);
-        handle_button_down(static_cast<int16_t>(x), static_cast<int16_t>(y));
+        Started run(100);
+        run.session.press(static_cast<int16_t>(x), static_cast<int16_t>(y));
         const bool moved = fake::call_log().find("window move") != std::string::npos;
         ASSERT_EQ(press_moves_window(static_cast<int16_t>(x), static_cast<int16_t>(y)), moved)
             << "x " << x << " y " << y;

@@ -22,7 +22,7 @@ using fake::rep;
 
 // What any redraw may walk: from a mark, at most 127 short lines and MARK_SPAN_BYTES, give or take
 // a line and a 64-byte step; a long line lies between two marks of its own.
-void expect_bounded_marks() {
+void expect_bounded_marks(const Document &document) {
     ASSERT_GE(document.mark_count, 1);
     EXPECT_EQ(document.marks[0].line, 0);
     EXPECT_EQ(document.marks[0].offset, 0u);
@@ -48,17 +48,17 @@ void expect_bounded_marks() {
     EXPECT_EQ(long_lines, document.long_line_count);
 }
 
-void expect_lines_as_the_rules_say(const std::string &text) {
-    ASSERT_TRUE(fake::set_document_text(text));
+void expect_cut_by_the_rules(Document &document, const std::string &text) {
+    ASSERT_TRUE(fake::set_document_text(document, text));
     const std::vector<std::string> want = reference_lines(text);
     ASSERT_EQ(document.line_count, static_cast<int32_t>(want.size()))
         << (text.size() <= 400 ? printable(text) : std::to_string(text.size()) + " bytes");
-    const std::vector<std::string> got = document_lines();
+    const std::vector<std::string> got = document_lines(document);
     for (size_t i = 0; i < want.size(); ++i) {
         ASSERT_EQ(printable(got[i]), printable(want[i]))
             << "line " << i << " of " << (text.size() <= 400 ? printable(text) : "the text");
     }
-    expect_bounded_marks();
+    expect_bounded_marks(document);
 }
 
 class Lines : public ::testing::Test {
@@ -67,8 +67,14 @@ class Lines : public ::testing::Test {
         fake::reset();
     }
     void TearDown() override {
+        free_document(document);
         fake::reset();
     }
+    // Each text replaces the one before; the last is released at the end.
+    void expect_lines_as_the_rules_say(const std::string &text) {
+        expect_cut_by_the_rules(document, text);
+    }
+    Document document{};
 };
 
 } // namespace
@@ -138,15 +144,15 @@ TEST_F(Lines, RandomLinesOfLargeTextsAreCutAsTheRulesSay) {
     std::mt19937 rng(31);
     for (int round = 0; round < 4; ++round) {
         const std::string text = fake::random_rule_text(rng, 3000000 + rng() % 100000);
-        ASSERT_TRUE(fake::set_document_text(text));
+        ASSERT_TRUE(fake::set_document_text(document, text));
         const std::vector<std::string> want = reference_lines(text);
         ASSERT_EQ(document.line_count, static_cast<int32_t>(want.size()));
-        expect_bounded_marks();
+        expect_bounded_marks(document);
         for (int pick = 0; pick < 400; ++pick) {
             const int32_t first =
                 static_cast<int32_t>(rng() % static_cast<uint32_t>(document.line_count));
             const int32_t count = std::min<int32_t>(30, document.line_count - first);
-            const std::vector<std::string> got = document_lines(first, count);
+            const std::vector<std::string> got = document_lines(document, first, count);
             for (int32_t i = 0; i < count; ++i) {
                 ASSERT_EQ(printable(got[i]), printable(want[first + i]))
                     << "round " << round << " line " << first + i;
@@ -154,7 +160,7 @@ TEST_F(Lines, RandomLinesOfLargeTextsAreCutAsTheRulesSay) {
         }
         // The very end of the data.
         const int32_t last = document.line_count - 1;
-        EXPECT_EQ(printable(document_lines(last, 1)[0]), printable(want[last]));
+        EXPECT_EQ(printable(document_lines(document, last, 1)[0]), printable(want[last]));
     }
 }
 
@@ -193,22 +199,22 @@ TEST_F(Lines, PiecesIndexedAtOnceCutTheLinesAsOnePass) {
     }
     // Line feeds alone, where the marks are densest.
     const std::string feeds = rep(3000000, '\n');
-    ASSERT_TRUE(fake::set_document_text(feeds));
+    ASSERT_TRUE(fake::set_document_text(document, feeds));
     EXPECT_EQ(document.line_count, 3000001);
-    expect_bounded_marks();
-    EXPECT_EQ(document_lines(2999990, 11), std::vector<std::string>(11, rep(80, ' ')));
+    expect_bounded_marks(document);
+    EXPECT_EQ(document_lines(document, 2999990, 11), std::vector<std::string>(11, rep(80, ' ')));
 }
 
 TEST_F(Lines, TheIndexCostsWellUnderAByteALine) {
     // Line feeds alone: one line per byte, the densest text there is.
     const std::string text = rep(4000000, '\n');
-    ASSERT_TRUE(fake::set_document_text(text));
+    ASSERT_TRUE(fake::set_document_text(document, text));
     ASSERT_EQ(document.line_count, 4000001);
     EXPECT_LE(static_cast<double>(document.mark_count) * sizeof(LineMark) / document.line_count,
               0.15);
     EXPECT_EQ(document.long_lines, nullptr);
-    expect_bounded_marks();
-    EXPECT_EQ(document_lines(3999990, 11), std::vector<std::string>(11, rep(80, ' ')));
+    expect_bounded_marks(document);
+    EXPECT_EQ(document_lines(document, 3999990, 11), std::vector<std::string>(11, rep(80, ' ')));
 }
 
 TEST_F(Lines, WordAtATimeBytesMatchTheVectorOnes) {
@@ -237,7 +243,7 @@ TEST_F(Lines, WordAtATimeBytesMatchTheVectorOnes) {
 
 TEST_F(Lines, TheMarksFailingLeaveNoTextAndNothingHeld) {
     fake::platform.fail_allocation = 1; // the data block is 0, the marks 1
-    EXPECT_FALSE(fake::set_document_text("a\nb"));
+    EXPECT_FALSE(fake::set_document_text(document, "a\nb"));
     EXPECT_EQ(document.data, nullptr);
     EXPECT_EQ(document.line_count, 0);
     EXPECT_EQ(fake::platform.live_blocks, 0);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "interaction/scroll.h"
 #include "render/canvas.h"
 #include "viewer/platform.h"
+#include "viewer/viewer.h"
 #include "tests/support/document_text.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/line_rules.h"
@@ -25,23 +28,42 @@ using fake::screen_picture;
 namespace {
 
 const char16_t *const NEW_PATH = u"C:\\new\\next.txt";
+const char16_t *const OLD_PATH = u"C:\\old\\shown.txt";
 
 // A line as the Document holds it: the text, then spaces up to 80 bytes.
 std::string padded(const std::string &text) {
     return text + rep(80 - text.size(), ' ');
 }
 
+// A viewer of its own for the tests of the loader alone, its text released at the end.
+struct OwnViewer {
+    std::unique_ptr<Viewer> viewer = make_viewer();
+    ~OwnViewer() {
+        free_viewer(*viewer);
+    }
+    Viewer &operator*() {
+        return *viewer;
+    }
+    Viewer *operator->() {
+        return viewer.get();
+    }
+};
+
 // The blocks the document holds: the data and the marks, and the long lines when there are any.
-long document_blocks() {
+long document_blocks(const Document &document) {
     if (document.data == nullptr) {
         return 0;
     }
     return document.long_lines != nullptr ? 3 : 2;
 }
 
-bool load(const std::string &contents, const char16_t *path = NEW_PATH) {
+Loaded load_into(Viewer &viewer, const char16_t *path) {
+    return load_document(viewer.document, viewer.title_name, viewer.scroll, path);
+}
+
+Loaded load(Viewer &viewer, const std::string &contents, const char16_t *path = NEW_PATH) {
     fake::add_file(path, contents);
-    return load_document(path);
+    return load_into(viewer, path);
 }
 
 // Everything a load may change, taken at one moment.
@@ -55,9 +77,11 @@ struct State {
     long live_blocks;
 };
 
-State take_state() {
-    return {document.data,    document_lines(), title_name.text,           scroll_state,
-            canvas_picture(), screen_picture(), fake::platform.live_blocks};
+State take_state(const Viewer &viewer) {
+    return {viewer.document.data,          document_lines(viewer.document),
+            viewer.title_name.text,        viewer.scroll,
+            canvas_picture(viewer.canvas), screen_picture(viewer.screen),
+            fake::platform.live_blocks};
 }
 
 void expect_same_scroll(const ScrollState &a, const ScrollState &b) {
@@ -65,6 +89,10 @@ void expect_same_scroll(const ScrollState &a, const ScrollState &b) {
     EXPECT_EQ(a.max_top_line, b.max_top_line);
     EXPECT_EQ(a.knob_top, b.knob_top);
     EXPECT_EQ(a.knob_height, b.knob_height);
+}
+
+const char *loaded_name(Loaded loaded) {
+    return loaded == Loaded::Text ? "Text" : loaded == Loaded::TooBig ? "TooBig" : "Failed";
 }
 
 } // namespace
@@ -108,48 +136,50 @@ TEST(LoaderLines, SplitsByTheLineRules) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         fake::reset();
-        ASSERT_TRUE(load(c.content));
+        OwnViewer viewer;
+        ASSERT_EQ(load(*viewer, c.content), Loaded::Text);
+        const Document &document = viewer->document;
         ASSERT_EQ(document.line_count, static_cast<int32_t>(c.lines.size()));
-        const std::vector<std::string> lines = document_lines();
+        const std::vector<std::string> lines = document_lines(document);
         for (size_t i = 0; i < c.lines.size(); ++i) {
             EXPECT_EQ(printable(lines[i]), printable(padded(c.lines[i]))) << "line " << i;
         }
-        EXPECT_EQ(scroll_state.top_line, 0);
-        EXPECT_EQ(scroll_state.max_top_line, document.line_count - 30);
-        EXPECT_EQ(fake::platform.live_blocks, document_blocks());
+        EXPECT_EQ(viewer->scroll.top_line, 0);
+        EXPECT_EQ(viewer->scroll.max_top_line, document.line_count - 30);
+        EXPECT_EQ(fake::platform.live_blocks, document_blocks(document));
     }
-    fake::reset();
 }
 
 TEST(LoaderLines, AgreesWithAByteByByteReadingOfTheRules) {
     fake::reset();
+    OwnViewer viewer;
     std::mt19937 rng(20240611);
     for (int round = 0; round < 1500; ++round) {
         const std::string text = fake::random_rule_text(rng, rng() % 600);
-        ASSERT_TRUE(load(text));
+        ASSERT_EQ(load(*viewer, text), Loaded::Text);
         const std::vector<std::string> want = reference_lines(text);
-        const std::vector<std::string> got = document_lines();
+        const std::vector<std::string> got = document_lines(viewer->document);
         ASSERT_EQ(got.size(), want.size()) << printable(text);
         for (size_t i = 0; i < want.size(); ++i) {
             ASSERT_EQ(printable(got[i]), printable(want[i]))
                 << "line " << i << " of " << printable(text);
         }
-        ASSERT_EQ(fake::platform.live_blocks, document_blocks());
+        ASSERT_EQ(fake::platform.live_blocks, document_blocks(viewer->document));
     }
-    fake::reset();
 }
 
 TEST(LoaderLines, ThirtyLinesLeaveNoRoomToScrollAndOneLineGivesMinus29) {
     fake::reset();
-    ASSERT_TRUE(load(rep(29, '\n')));
-    EXPECT_EQ(document.line_count, 30);
-    EXPECT_EQ(scroll_state.max_top_line, 0);
-    ASSERT_TRUE(load("x"));
-    EXPECT_EQ(scroll_state.max_top_line, -29);
-    fake::reset();
+    OwnViewer viewer;
+    ASSERT_EQ(load(*viewer, rep(29, '\n')), Loaded::Text);
+    EXPECT_EQ(viewer->document.line_count, 30);
+    EXPECT_EQ(viewer->scroll.max_top_line, 0);
+    ASSERT_EQ(load(*viewer, "x"), Loaded::Text);
+    EXPECT_EQ(viewer->scroll.max_top_line, -29);
 }
 
 TEST(LoaderTitle, KeepsTheBaseNameAsEightBitCharacters) {
+    fake::reset();
     struct Case {
         const char *name;
         std::u16string path;
@@ -208,73 +238,69 @@ TEST(LoaderTitle, OnLinuxTheFolderEndsAtTheLastSlash) {
 
 TEST(LoaderTitle, ALoadStoresTheShortenedBaseName) {
     fake::reset();
+    OwnViewer viewer;
     const std::u16string path = u"D:\\docs\\" + std::u16string(60, u'\u00c9');
-    ASSERT_TRUE(load("text", path.c_str()));
-    EXPECT_EQ(printable(title_name.text), printable(rep(51, '\xC9') + ".."));
-    fake::reset();
+    ASSERT_EQ(load(*viewer, "text", path.c_str()), Loaded::Text);
+    EXPECT_EQ(printable(viewer->title_name.text), printable(rep(51, '\xC9') + ".."));
 }
 
-// A viewer that shows a file of 100 lines from line 5, with the call log cleared.
-class LoaderOutcome : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        fake::reset();
-        std::string old;
-        for (int i = 0; i < 100; ++i) {
-            old += "old line " + std::to_string(i) + "\r\n";
-        }
-        old.pop_back();
-        old.pop_back();
-        ASSERT_TRUE(load(old, u"C:\\old\\shown.txt"));
-        for (int i = 0; i < 5; ++i) {
-            scroll_line_down(true);
-        }
-        before = take_state();
-        ASSERT_EQ(scroll_state.top_line, 5);
-        ASSERT_EQ(before.lines.size(), 100u);
-        ASSERT_EQ(fake::platform.live_blocks, 2);
-        fake::platform.calls.clear();
+namespace {
+
+// The text of the file shown before each load: 100 lines, CR LF between them.
+std::string old_text() {
+    std::string old;
+    for (int i = 0; i < 100; ++i) {
+        old += "old line " + std::to_string(i) + "\r\n";
     }
-    void TearDown() override {
-        fake::reset();
-    }
-    State before;
+    old.pop_back();
+    old.pop_back();
+    return old;
+}
+
+// A load that fails, and what it must leave: the loader's own result and seam calls, and the
+// whole path of a dropped file with its cursors, box and the window brought to the front.
+struct Failure {
+    const char *name;
+    void (*arrange)();
+    Loaded result;
+    bool empties; // the old text is released and no new text is held
+    std::string seam_log;
+    std::string drop_log;
 };
 
-TEST_F(LoaderOutcome, EveryFailureLeavesWhatItMust) {
+std::vector<Failure> failures() {
     const std::string box =
         "error box Load Error: This file is way too big for this viewer!\nLoading cancelled.";
-    struct Case {
-        const char *name;
-        void (*arrange)();
-        bool result;
-        bool empties; // the old text is released and no new text is held
-        std::string log;
+    const auto dropped = [](const std::string &seam, const std::string &box_shown = "") {
+        return "wait cursor, " + seam + (box_shown.empty() ? "" : ", " + box_shown) +
+               ", arrow cursor, bring to front";
     };
-    const std::vector<Case> cases = {
-        {"open fails", [] {}, false, false, "wait cursor, open fails, arrow cursor"},
+    return {
+        {"open fails", [] {}, Loaded::Failed, false, "open fails", dropped("open fails")},
         {"one byte over the limit",
-         [] { fake::add_file(NEW_PATH, "abc").reported_size = 268435457; }, true, false,
-         "wait cursor, open, size, " + box + ", close, arrow cursor"},
+         [] { fake::add_file(NEW_PATH, "abc").reported_size = 268435457; }, Loaded::TooBig, false,
+         "open, size, close", dropped("open, size, close", box)},
         {"4 GiB and 10 bytes",
-         [] { fake::add_file(NEW_PATH, "abc").reported_size = 0x10000000Aull; }, true, false,
-         "wait cursor, open, size, " + box + ", close, arrow cursor"},
-        {"size not determinable", [] { fake::add_file(NEW_PATH, "abc").size_known = false; }, true,
-         false, "wait cursor, open, size, " + box + ", close, arrow cursor"},
+         [] { fake::add_file(NEW_PATH, "abc").reported_size = 0x10000000Aull; }, Loaded::TooBig,
+         false, "open, size, close", dropped("open, size, close", box)},
+        {"size not determinable", [] { fake::add_file(NEW_PATH, "abc").size_known = false; },
+         Loaded::TooBig, false, "open, size, close", dropped("open, size, close", box)},
         {"data block",
          [] {
              fake::add_file(NEW_PATH, "a\nb\nc\nd\ne");
              fake::platform.fail_allocation = fake::platform.allocations;
          },
-         false, false, "wait cursor, open, size, allocate fails, close, arrow cursor"},
-        {"read fails", [] { fake::add_file(NEW_PATH, "a\nb\nc\nd\ne").read_fails = true; }, false,
-         false, "wait cursor, open, size, read 9, close, arrow cursor"},
+         Loaded::Failed, false, "open, size, allocate fails, close",
+         dropped("open, size, allocate fails, close")},
+        {"read fails", [] { fake::add_file(NEW_PATH, "a\nb\nc\nd\ne").read_fails = true; },
+         Loaded::Failed, false, "open, size, read 9, close", dropped("open, size, read 9, close")},
         {"index",
          [] {
              fake::add_file(NEW_PATH, "a\nb\nc\nd\ne");
              fake::platform.fail_allocation = fake::platform.allocations + 1;
          },
-         false, true, "wait cursor, open, size, read 9, close, allocate fails, arrow cursor"},
+         Loaded::Failed, true, "open, size, read 9, close, allocate fails",
+         dropped("open, size, read 9, close, allocate fails")},
         {"long lines",
          [] {
              // One line of 600 bytes through CRs: more than a redraw may walk.
@@ -285,34 +311,118 @@ TEST_F(LoaderOutcome, EveryFailureLeavesWhatItMust) {
              fake::add_file(NEW_PATH, text + "\nb");
              fake::platform.fail_allocation = fake::platform.allocations + 2;
          },
-         false, true, "wait cursor, open, size, read 604, close, allocate fails, arrow cursor"},
+         Loaded::Failed, true, "open, size, read 604, close, allocate fails",
+         dropped("open, size, read 604, close, allocate fails")},
     };
-    for (const Case &c : cases) {
+}
+
+// What a failed load leaves of the file shown before it: the title and the knob always; the
+// text and the position unless the text was released, and then nothing to scroll into.
+void expect_left_as_it_must(Viewer &viewer, const State &before, bool empties) {
+    EXPECT_EQ(viewer.title_name.text, before.title);
+    EXPECT_EQ(viewer.scroll.max_top_line, before.scroll.max_top_line);
+    EXPECT_EQ(viewer.scroll.knob_top, before.scroll.knob_top);
+    EXPECT_EQ(viewer.scroll.knob_height, before.scroll.knob_height);
+    if (empties) {
+        EXPECT_EQ(viewer.document.data, nullptr);
+        EXPECT_EQ(viewer.document.line_count, 0);
+        EXPECT_EQ(viewer.scroll.top_line, 0);
+        EXPECT_EQ(fake::platform.live_blocks, 0);
+    } else {
+        EXPECT_EQ(viewer.document.data, before.data);
+        EXPECT_TRUE(document_lines(viewer.document) == before.lines);
+        EXPECT_EQ(viewer.scroll.top_line, before.scroll.top_line);
+        EXPECT_EQ(fake::platform.live_blocks, before.live_blocks);
+    }
+}
+
+// The stale max_top_line of a released text must not let a scroll move into the missing text.
+void expect_no_scroll_into_missing_text(Viewer &viewer) {
+    scroll_line_down(viewer, true);
+    scroll_to_end(viewer);
+    EXPECT_EQ(viewer.scroll.top_line, 0);
+}
+
+// A session that shows the old file from line 5, with the call log, the changes and the
+// effects cleared; the one it replaces is gone before the platform is reset.
+void show_old_file(std::unique_ptr<fake::Session> &session) {
+    session.reset();
+    fake::reset();
+    fake::add_file(OLD_PATH, old_text());
+    session = std::make_unique<fake::Session>();
+    session->start_with_file(OLD_PATH);
+    for (int i = 0; i < 5; ++i) {
+        session->key_down(KEY_DOWN);
+        session->key_up(KEY_DOWN);
+    }
+    session->take_changes();
+    session->take_effects();
+    fake::platform.calls.clear();
+}
+
+// A session that shows the old file from line 5; see show_old_file.
+class LoaderOutcome : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        show_old_file(session);
+        before = take_state(viewer());
+        ASSERT_EQ(viewer().scroll.top_line, 5);
+        ASSERT_EQ(before.lines.size(), 100u);
+        ASSERT_EQ(fake::platform.live_blocks, 2);
+    }
+    void TearDown() override {
+        session.reset();
+        fake::reset();
+    }
+    Viewer &viewer() {
+        return session->viewer();
+    }
+    std::unique_ptr<fake::Session> session;
+    State before;
+};
+
+} // namespace
+
+// The loader alone: its result and the seam calls, on a viewer that shows the old file.
+TEST(LoaderFailure, EveryFailureLeavesTheDocumentAsItMust) {
+    for (const Failure &c : failures()) {
+        SCOPED_TRACE(c.name);
+        fake::reset();
+        OwnViewer viewer;
+        ASSERT_EQ(load(*viewer, old_text(), OLD_PATH), Loaded::Text);
+        for (int i = 0; i < 5; ++i) {
+            scroll_line_down(*viewer, true);
+        }
+        compute_knob(viewer->scroll, viewer->document);
+        ASSERT_EQ(viewer->scroll.top_line, 5);
+        const State before = take_state(*viewer);
+        fake::platform.calls.clear();
+
+        c.arrange();
+        EXPECT_STREQ(loaded_name(load_into(*viewer, NEW_PATH)), loaded_name(c.result));
+        EXPECT_EQ(fake::call_log(), c.seam_log);
+        expect_left_as_it_must(*viewer, before, c.empties);
+        if (c.empties) {
+            expect_no_scroll_into_missing_text(*viewer);
+        }
+    }
+}
+
+// The whole path of a dropped file that cannot be shown: the effects in their order, and the
+// window still shows the old file, pixel for pixel.
+TEST_F(LoaderOutcome, EveryFailureLeavesWhatItMust) {
+    for (const Failure &c : failures()) {
         SCOPED_TRACE(c.name);
         SetUp();
         c.arrange();
-        EXPECT_EQ(load_document(NEW_PATH), c.result);
-        EXPECT_EQ(fake::call_log(), c.log);
-        EXPECT_EQ(title_name.text, before.title);
-        EXPECT_EQ(scroll_state.max_top_line, before.scroll.max_top_line);
-        EXPECT_EQ(scroll_state.knob_top, before.scroll.knob_top);
-        EXPECT_EQ(scroll_state.knob_height, before.scroll.knob_height);
-        EXPECT_TRUE(canvas_picture() == before.canvas) << "canvas changed";
-        EXPECT_TRUE(screen_picture() == before.screen) << "screen buffer changed";
+        session->drop(NEW_PATH);
+        EXPECT_EQ(fake::call_log(), c.drop_log);
+        expect_left_as_it_must(viewer(), before, c.empties);
+        EXPECT_TRUE(canvas_picture(viewer().canvas) == before.canvas) << "canvas changed";
+        EXPECT_TRUE(screen_picture(viewer().screen) == before.screen) << "screen buffer changed";
+        EXPECT_TRUE(session->take_changes().empty());
         if (c.empties) {
-            EXPECT_EQ(document.data, nullptr);
-            EXPECT_EQ(document.line_count, 0);
-            EXPECT_EQ(scroll_state.top_line, 0);
-            EXPECT_EQ(fake::platform.live_blocks, 0);
-            // The stale max_top_line must not let a scroll move into the missing text.
-            scroll_line_down(true);
-            scroll_to_end();
-            EXPECT_EQ(scroll_state.top_line, 0);
-        } else {
-            EXPECT_EQ(document.data, before.data);
-            EXPECT_TRUE(document_lines() == before.lines);
-            EXPECT_EQ(scroll_state.top_line, before.scroll.top_line);
-            EXPECT_EQ(fake::platform.live_blocks, before.live_blocks);
+            expect_no_scroll_into_missing_text(viewer());
         }
     }
 }
@@ -323,51 +433,66 @@ TEST_F(LoaderOutcome, ASuccessfulLoadReplacesTheTextAndRedrawsOnce) {
         text += "new " + std::to_string(i) + "\n";
     }
     text += "last";
-    ASSERT_TRUE(load(text));
+    fake::add_file(NEW_PATH, text);
+    session->drop(NEW_PATH);
     EXPECT_EQ(fake::call_log(), "wait cursor, open, size, read " + std::to_string(text.size()) +
-                                    ", close, arrow cursor");
+                                    ", close, arrow cursor, bring to front");
+    const Document &document = viewer().document;
     ASSERT_EQ(document.line_count, 100);
-    EXPECT_EQ(printable(document_lines()[0]), printable(padded("new 0")));
-    EXPECT_EQ(printable(document_lines()[99]), printable(padded("last")));
-    EXPECT_STREQ(title_name.text, "next.txt");
-    EXPECT_EQ(scroll_state.top_line, 0);
-    EXPECT_EQ(scroll_state.max_top_line, 70);
-    EXPECT_EQ(scroll_state.knob_top, 0);
-    EXPECT_EQ(scroll_state.knob_height, 65);
+    EXPECT_EQ(printable(document_lines(document)[0]), printable(padded("new 0")));
+    EXPECT_EQ(printable(document_lines(document)[99]), printable(padded("last")));
+    EXPECT_STREQ(viewer().title_name.text, "next.txt");
+    EXPECT_EQ(viewer().scroll.top_line, 0);
+    EXPECT_EQ(viewer().scroll.max_top_line, 70);
+    EXPECT_EQ(viewer().scroll.knob_top, 0);
+    EXPECT_EQ(viewer().scroll.knob_height, 65);
     EXPECT_EQ(fake::platform.live_blocks, 2);
-    EXPECT_TRUE(fake::screen_shows_canvas());
+    EXPECT_TRUE(session->take_changes().whole);
+    EXPECT_TRUE(fake::screen_shows_canvas(viewer()));
 
     // The picture is exactly what one refresh of the old picture with the new records gives.
-    const Picture loaded = canvas_picture();
-    std::copy(before.canvas.begin(), before.canvas.end(), canvas.pixels);
-    refresh_view();
-    EXPECT_TRUE(canvas_picture() == loaded);
+    const Picture loaded = canvas_picture(viewer().canvas);
+    std::copy(before.canvas.begin(), before.canvas.end(), viewer().canvas.pixels);
+    refresh_view(viewer());
+    draw(viewer());
+    EXPECT_TRUE(canvas_picture(viewer().canvas) == loaded);
 }
 
 TEST_F(LoaderOutcome, ASecondLoadOfTheSameFileGivesTheSameDocument) {
-    ASSERT_TRUE(load("one\ntwo\r\n" + rep(200, 'z') + "\tend"));
-    const State first = take_state();
-    scroll_line_down(true);
-    ASSERT_TRUE(load_document(NEW_PATH));
-    const State second = take_state();
+    // More than a window of lines, so that the position can move between the two loads.
+    fake::add_file(NEW_PATH, "one\ntwo\r\n" + rep(200, 'z') + "\tend\n" + fake::text_of_lines(40));
+    session->drop(NEW_PATH);
+    const State first = take_state(viewer());
+    ASSERT_STREQ(viewer().title_name.text, "next.txt");
+    session->key_down(KEY_DOWN);
+    session->key_up(KEY_DOWN);
+    ASSERT_EQ(viewer().scroll.top_line, 1);
+    session->drop(NEW_PATH);
+    const State second = take_state(viewer());
     EXPECT_TRUE(second.lines == first.lines);
     EXPECT_EQ(second.title, first.title);
     expect_same_scroll(second.scroll, first.scroll);
     EXPECT_TRUE(second.canvas == first.canvas);
+    EXPECT_TRUE(second.screen == first.screen);
     EXPECT_EQ(second.live_blocks, first.live_blocks);
 }
 
 TEST_F(LoaderOutcome, AFileOfExactlyTheLimitIsShownAsFarAsItWasRead) {
     fake::add_file(NEW_PATH, "abc\nde").reported_size = 268435456;
-    ASSERT_TRUE(load_document(NEW_PATH));
-    EXPECT_EQ(fake::call_log(), "wait cursor, open, size, read 268435456, close, arrow cursor");
+    session->drop(NEW_PATH);
+    EXPECT_EQ(fake::call_log(),
+              "wait cursor, open, size, read 268435456, close, arrow cursor, bring to front");
+    const Document &document = viewer().document;
     ASSERT_EQ(document.line_count, 2);
-    EXPECT_EQ(document_lines()[0], padded("abc"));
-    EXPECT_EQ(document_lines()[1], padded("de"));
+    EXPECT_EQ(document_lines(document)[0], padded("abc"));
+    EXPECT_EQ(document_lines(document)[1], padded("de"));
     EXPECT_EQ(fake::platform.live_blocks, 2);
 }
 
-TEST_F(LoaderOutcome, AFileThatShrankShowsOnlyTheDeliveredBytes) {
+TEST(LoaderShrunk, AFileThatShrankShowsOnlyTheDeliveredBytes) {
+    fake::reset();
+    OwnViewer viewer;
+    ASSERT_EQ(load(*viewer, old_text(), OLD_PATH), Loaded::Text);
     // Unread bytes of the data block are line feeds: any pass that ran over them would add lines.
     fake::platform.poison = '\n';
     struct Case {
@@ -383,11 +508,12 @@ TEST_F(LoaderOutcome, AFileThatShrankShowsOnlyTheDeliveredBytes) {
     for (const Case &c : cases) {
         SCOPED_TRACE(printable(c.contents) + " delivered " + std::to_string(c.delivered));
         fake::add_file(NEW_PATH, c.contents).deliver = c.delivered;
-        ASSERT_TRUE(load_document(NEW_PATH));
+        ASSERT_EQ(load_into(*viewer, NEW_PATH), Loaded::Text);
+        const Document &document = viewer->document;
         ASSERT_EQ(document.line_count, static_cast<int32_t>(c.lines.size()));
         for (size_t i = 0; i < c.lines.size(); ++i) {
-            EXPECT_EQ(printable(document_lines()[i]), printable(padded(c.lines[i])));
+            EXPECT_EQ(printable(document_lines(document)[i]), printable(padded(c.lines[i])));
         }
-        EXPECT_EQ(fake::platform.live_blocks, document_blocks());
+        EXPECT_EQ(fake::platform.live_blocks, document_blocks(document));
     }
 }

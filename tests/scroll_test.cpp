@@ -1,17 +1,20 @@
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <vector>
+#include <memory>
+#include <string>
 
 #include "document/document.h"
 #include "interaction/scroll.h"
 #include "render/canvas.h"
-#include "render/frame.h"
 #include "tests/support/document_text.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/pictures.h"
+#include "viewer/viewer.h"
 
 using fake::canvas_picture;
+using fake::knob_shown;
+using fake::KnobShown;
+using fake::Look;
 using fake::Picture;
 
 namespace {
@@ -19,40 +22,54 @@ namespace {
 constexpr int32_t MOST_LINES = 12000000;
 constexpr uint32_t POISON = 0x5A5A5A5Au;
 
-// Shows a Document of count lines from top as a load would leave it, the knob recomputed from
-// deliberately wrong values, and the screen buffer poisoned so that any copy into it shows.
+// A viewer whose Document has count lines from top as a load would leave it, the knob
+// recomputed from deliberately wrong values, and the screen buffer poisoned so that any copy
+// into it shows.
 class Scroll : public ::testing::Test {
   protected:
     void SetUp() override {
         fake::reset();
+        viewer_ = make_viewer();
     }
     void TearDown() override {
+        free_viewer(*viewer_);
+        EXPECT_EQ(fake::platform.live_blocks, 0);
         fake::reset();
     }
-    static void show(int32_t count, int32_t top) {
-        if (document.line_count != count) {
-            free_document();
+    Viewer &viewer() {
+        return *viewer_;
+    }
+    void show(int32_t count, int32_t top) {
+        Viewer &v = viewer();
+        if (v.document.line_count != count) {
+            free_document(v.document);
             if (count > 0) { // count lines: count - 1 line feeds
-                ASSERT_TRUE(fake::set_document_text(std::string(count - 1, '\n')));
+                ASSERT_TRUE(fake::set_document_text(v.document, std::string(count - 1, '\n')));
             }
         }
-        ASSERT_EQ(document.line_count, count);
-        scroll_state.max_top_line = count > 0 ? count - 30 : 0;
-        scroll_state.top_line = top;
-        scroll_state.knob_top = 99;
-        scroll_state.knob_height = 9;
-        compute_knob();
-        fake::fill_screen(POISON);
+        ASSERT_EQ(v.document.line_count, count);
+        v.scroll.max_top_line = count > 0 ? count - 30 : 0;
+        v.scroll.top_line = top;
+        v.scroll.knob_top = 99;
+        v.scroll.knob_height = 9;
+        compute_knob(v.scroll, v.document);
+        draw(v); // whatever an earlier case left marked
+        fake::fill_screen(v, POISON);
     }
+
+  private:
+    std::unique_ptr<Viewer> viewer_;
 };
 
-// True when the scroller on the canvas is the one draw_scroller(pressed) draws for the knob.
-bool scroller_drawn(bool pressed) {
-    const Picture drawn = canvas_picture();
-    draw_scroller(pressed);
-    const bool same = canvas_picture() == drawn;
-    std::copy(drawn.begin(), drawn.end(), canvas.pixels);
-    return same;
+// The knob the window shows, read off its pixels, is at knob_top, knob_height in this look.
+::testing::AssertionResult knob_shown_as(const Viewer &viewer, int top, int height, Look look) {
+    const KnobShown knob = knob_shown(viewer);
+    if (knob.top == top && knob.height == height && knob.look == look) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure()
+           << "the window shows the knob at " << knob.top << ", " << knob.height << " rows, "
+           << knob.look << "; expected at " << top << ", " << height << " rows, " << look;
 }
 
 } // namespace
@@ -82,9 +99,8 @@ TEST_F(Scroll, KnobGeometry) {
     for (const Case &c : cases) {
         SCOPED_TRACE(::testing::Message() << c.count << " lines at " << c.top);
         show(c.count, c.top);
-        EXPECT_EQ(scroll_state.knob_top, c.knob_top);
-        EXPECT_EQ(scroll_state.knob_height, c.knob_height);
-        EXPECT_TRUE(fake::screen_still(POISON)) << "compute_knob drew";
+        EXPECT_EQ(viewer().scroll.knob_top, c.knob_top);
+        EXPECT_EQ(viewer().scroll.knob_height, c.knob_height);
     }
 }
 
@@ -92,15 +108,15 @@ TEST_F(Scroll, LinePageStartAndEndOperations) {
     struct Case {
         const char *name;
         int32_t count, top;
-        void (*operation)();
+        void (*operation)(Viewer &);
         int32_t top_after;
         int16_t knob_top, knob_height;
         bool draws;
     };
-    auto line_up = +[] { scroll_line_up(true); };
-    auto line_down = +[] { scroll_line_down(true); };
-    auto line_up_quietly = +[] { scroll_line_up(false); };
-    auto line_down_quietly = +[] { scroll_line_down(false); };
+    auto line_up = +[](Viewer &v) { scroll_line_up(v, true); };
+    auto line_down = +[](Viewer &v) { scroll_line_down(v, true); };
+    auto line_up_quietly = +[](Viewer &v) { scroll_line_up(v, false); };
+    auto line_down_quietly = +[](Viewer &v) { scroll_line_down(v, false); };
     const Case cases[] = {
         {"line up, no text", 0, 0, line_up, 0, 0, 218, true},
         {"line down, no text", 0, 0, line_down, 0, 0, 218, true},
@@ -144,17 +160,21 @@ TEST_F(Scroll, LinePageStartAndEndOperations) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         show(c.count, c.top);
-        const Picture canvas_before = canvas_picture();
-        c.operation();
-        EXPECT_EQ(scroll_state.top_line, c.top_after);
-        EXPECT_EQ(scroll_state.knob_top, c.knob_top);
-        EXPECT_EQ(scroll_state.knob_height, c.knob_height);
+        Viewer &v = viewer();
+        const Picture canvas_before = canvas_picture(v.canvas);
+        c.operation(v);
+        EXPECT_EQ(v.scroll.top_line, c.top_after);
+        EXPECT_EQ(v.scroll.knob_top, c.knob_top);
+        EXPECT_EQ(v.scroll.knob_height, c.knob_height);
+        const ScreenChange changed = draw(v);
         if (c.draws) {
-            EXPECT_TRUE(fake::screen_shows_canvas()) << "no full copy";
-            EXPECT_TRUE(scroller_drawn(false)) << "scroller not in the normal look";
+            EXPECT_TRUE(changed.whole);
+            EXPECT_TRUE(fake::screen_shows_canvas(v)) << "no full copy";
+            EXPECT_TRUE(knob_shown_as(v, c.knob_top, c.knob_height, Look::Normal));
         } else {
-            EXPECT_TRUE(fake::screen_still(POISON)) << "copied into the screen buffer";
-            EXPECT_TRUE(canvas_picture() == canvas_before) << "drew into the canvas";
+            EXPECT_TRUE(changed.empty());
+            EXPECT_TRUE(fake::screen_still(v, POISON)) << "copied into the screen buffer";
+            EXPECT_TRUE(canvas_picture(v.canvas) == canvas_before) << "drew into the canvas";
         }
     }
 }
@@ -184,26 +204,43 @@ TEST_F(Scroll, KnobDragSetsTheLineAndDrawsTheKnobPressed) {
         SCOPED_TRACE(::testing::Message()
                      << c.count << " lines from " << c.top << " to knob " << c.position);
         show(c.count, c.top);
-        scroll_to_knob(c.position);
-        EXPECT_EQ(scroll_state.top_line, c.top_after);
-        EXPECT_EQ(scroll_state.knob_top, c.knob_top);
-        EXPECT_TRUE(fake::screen_shows_canvas()) << "no full copy";
-        EXPECT_TRUE(scroller_drawn(true)) << "knob not pressed";
-        EXPECT_FALSE(scroller_drawn(false));
+        Viewer &v = viewer();
+        scroll_to_knob(v, c.position);
+        EXPECT_EQ(v.scroll.top_line, c.top_after);
+        EXPECT_EQ(v.scroll.knob_top, c.knob_top);
+        EXPECT_TRUE(draw(v).whole);
+        EXPECT_TRUE(fake::screen_shows_canvas(v)) << "no full copy";
+        EXPECT_TRUE(knob_shown_as(v, c.knob_top, v.scroll.knob_height, Look::Pressed));
     }
 }
 
 TEST_F(Scroll, RefreshDrawsTextTitleAndScrollerAndCopiesAll) {
     show(100, 70);
-    for (uint32_t &word : canvas.pixels) {
+    Viewer &v = viewer();
+    for (uint32_t &word : v.canvas.pixels) {
         word = POISON;
     }
-    refresh_view();
-    EXPECT_TRUE(fake::screen_shows_canvas());
-    EXPECT_TRUE(scroller_drawn(false));
+    refresh_view(v);
+    EXPECT_TRUE(fake::screen_still(v, POISON)) << "drawn before the draw step";
+    EXPECT_TRUE(draw(v).whole);
+    EXPECT_TRUE(fake::screen_shows_canvas(v));
+    EXPECT_TRUE(knob_shown_as(v, 153, 65, Look::Normal));
     // Text view, title bar and scroller are drawn; the frame around them is not.
-    EXPECT_NE(canvas.pixels[250 * 663 + 644], POISON);
-    EXPECT_NE(canvas.pixels[1 * 663 + 31], POISON);
-    EXPECT_EQ(canvas.pixels[0], POISON);
-    EXPECT_EQ(canvas.pixels[240 * 663 + 653], POISON);
+    EXPECT_NE(v.canvas.pixels[250 * 663 + 644], POISON);
+    EXPECT_NE(v.canvas.pixels[1 * 663 + 31], POISON);
+    EXPECT_EQ(v.canvas.pixels[0], POISON);
+    EXPECT_EQ(v.canvas.pixels[240 * 663 + 653], POISON);
+}
+
+// A drag draws the knob pressed; the view drawn again after it, by any other change of
+// position, shows it raised.
+TEST_F(Scroll, RefreshAfterADragDrawsTheKnobRaised) {
+    show(100, 0);
+    Viewer &v = viewer();
+    scroll_to_knob(v, 100);
+    draw(v);
+    ASSERT_TRUE(knob_shown_as(v, v.scroll.knob_top, 65, Look::Pressed));
+    scroll_line_down(v, true);
+    draw(v);
+    EXPECT_TRUE(knob_shown_as(v, v.scroll.knob_top, 65, Look::Normal));
 }

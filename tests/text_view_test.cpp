@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <limits>
 #include <random>
 #include <string>
@@ -11,6 +12,7 @@
 #include "render/font.h"
 #include "render/text_view.h"
 #include "viewer/platform.h"
+#include "viewer/viewer.h"
 #include "tests/support/document_text.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/pictures.h"
@@ -22,10 +24,8 @@ using fake::Picture;
 
 namespace {
 
-constexpr uint32_t TEXT_GREY = 0xAAAAAAAAu;
-
 // A canvas where no word is one of the colours drawn and neighbouring words differ.
-void fill_with_sentinels() {
+void fill_with_sentinels(Canvas &canvas) {
     for (int i = 0; i < CANVAS_WIDTH * CANVAS_HEIGHT; ++i) {
         canvas.pixels[i] = 0x5A000000u | static_cast<uint32_t>(i);
     }
@@ -40,7 +40,7 @@ void fill(Picture &picture, int xa, int xb, int ya, int yb, uint32_t color) {
 }
 
 // Reports the first pixel where the canvas differs from the picture.
-::testing::AssertionResult canvas_is(const Picture &want) {
+::testing::AssertionResult canvas_is(const Canvas &canvas, const Picture &want) {
     for (int y = 0; y < CANVAS_HEIGHT; ++y) {
         for (int x = 0; x < CANVAS_WIDTH; ++x) {
             const uint32_t got = canvas.pixels[y * 663 + x];
@@ -54,7 +54,7 @@ void fill(Picture &picture, int xa, int xb, int ya, int yb, uint32_t color) {
 }
 
 // A document that shows these lines (each of at most 80 bytes, none of them CR, LF or TAB).
-void make_document(const std::vector<std::string> &lines) {
+void make_document(Document &document, const std::vector<std::string> &lines) {
     if (lines.empty()) {
         return; // no text while there are no lines
     }
@@ -63,7 +63,7 @@ void make_document(const std::vector<std::string> &lines) {
         text += line + '\n';
     }
     text.pop_back();
-    ASSERT_TRUE(fake::set_document_text(text));
+    ASSERT_TRUE(fake::set_document_text(document, text));
 }
 
 // Line i of a test document: its number, then bytes that differ from line to line.
@@ -77,7 +77,7 @@ std::string numbered_line(int i) {
 
 // The text view as it should show lines[top..] of the document over the picture.
 Picture text_view_picture(Picture picture, const std::vector<std::string> &lines, int top) {
-    fill(picture, 4, 644, 11, 250, TEXT_GREY);
+    fill(picture, 4, 644, 11, 250, COLOR_GREY);
     for (int i = 0; i < 30 && top + i < static_cast<int>(lines.size()); ++i) {
         std::string line = lines[top + i];
         line.resize(80, ' ');
@@ -86,25 +86,37 @@ Picture text_view_picture(Picture picture, const std::vector<std::string> &lines
     return picture;
 }
 
+// A viewer of its own whose canvas, document, title and position the drawing reads; nothing
+// else of it is used.
 class TextView : public ::testing::Test {
   protected:
     void SetUp() override {
         fake::reset();
-        expand_font();
+        viewer = make_viewer();
     }
     void TearDown() override {
+        free_viewer(*viewer);
         fake::reset();
     }
+    // A fresh viewer for the next case of a table.
+    void fresh() {
+        TearDown();
+        SetUp();
+    }
+    Canvas &canvas() {
+        return viewer->canvas;
+    }
+    std::unique_ptr<Viewer> viewer;
 };
 
 } // namespace
 
 TEST_F(TextView, WithoutTextIsPlainGreyAndTouchesNothingElse) {
-    fill_with_sentinels();
-    Picture want = canvas_picture();
-    fill(want, 4, 644, 11, 250, TEXT_GREY);
-    draw_text_view();
-    EXPECT_TRUE(canvas_is(want));
+    fill_with_sentinels(canvas());
+    Picture want = canvas_picture(canvas());
+    fill(want, 4, 644, 11, 250, COLOR_GREY);
+    draw_text_view(viewer->canvas, viewer->document, viewer->scroll);
+    EXPECT_TRUE(canvas_is(canvas(), want));
 }
 
 TEST_F(TextView, ShowsThirtyLinesFromTopLine) {
@@ -116,18 +128,17 @@ TEST_F(TextView, ShowsThirtyLinesFromTopLine) {
     for (const Case &c : cases) {
         SCOPED_TRACE("lines " + std::to_string(c.line_count) + " top " +
                      std::to_string(c.top_line));
-        fake::reset();
-        expand_font();
+        fresh();
         std::vector<std::string> lines;
         for (int i = 0; i < c.line_count; ++i) {
             lines.push_back(numbered_line(i));
         }
-        make_document(lines);
-        scroll_state.top_line = c.top_line;
-        fill_with_sentinels();
-        const Picture want = text_view_picture(canvas_picture(), lines, c.top_line);
-        draw_text_view();
-        EXPECT_TRUE(canvas_is(want));
+        make_document(viewer->document, lines);
+        viewer->scroll.top_line = c.top_line;
+        fill_with_sentinels(canvas());
+        const Picture want = text_view_picture(canvas_picture(canvas()), lines, c.top_line);
+        draw_text_view(viewer->canvas, viewer->document, viewer->scroll);
+        EXPECT_TRUE(canvas_is(canvas(), want));
     }
 }
 
@@ -136,13 +147,13 @@ TEST_F(TextView, FiveLinesLeaveRowsFiveToTwentyNineGrey) {
     for (int i = 0; i < 5; ++i) {
         lines.push_back(numbered_line(i));
     }
-    make_document(lines);
-    const Picture want = text_view_picture(canvas_picture(), lines, 0);
-    draw_text_view();
-    EXPECT_TRUE(canvas_is(want));
+    make_document(viewer->document, lines);
+    const Picture want = text_view_picture(canvas_picture(canvas()), lines, 0);
+    draw_text_view(viewer->canvas, viewer->document, viewer->scroll);
+    EXPECT_TRUE(canvas_is(canvas(), want));
     for (int y = 11 + 5 * 8; y <= 250; ++y) {
         for (int x = 4; x <= 644; ++x) {
-            ASSERT_EQ(canvas.pixels[y * 663 + x], TEXT_GREY) << "x " << x << " y " << y;
+            ASSERT_EQ(canvas().pixels[y * 663 + x], COLOR_GREY) << "x " << x << " y " << y;
         }
     }
 }
@@ -159,23 +170,23 @@ TEST_F(TextView, EveryByteValueIsDrawnWithItsOwnGlyph) {
     for (size_t at = 0; at < values.size(); at += 80) {
         lines.push_back(values.substr(at, 80));
     }
-    make_document(lines);
-    const Picture want = text_view_picture(canvas_picture(), lines, 0);
-    draw_text_view();
-    EXPECT_TRUE(canvas_is(want));
+    make_document(viewer->document, lines);
+    const Picture want = text_view_picture(canvas_picture(canvas()), lines, 0);
+    draw_text_view(viewer->canvas, viewer->document, viewer->scroll);
+    EXPECT_TRUE(canvas_is(canvas(), want));
 }
 
 TEST_F(TextView, LastColumnReachesX643AndX644StaysGrey) {
-    make_document({std::string(80, 'X')});
-    const Picture want = text_view_picture(canvas_picture(), {std::string(80, 'X')}, 0);
-    draw_text_view();
-    EXPECT_TRUE(canvas_is(want));
+    make_document(viewer->document, {std::string(80, 'X')});
+    const Picture want = text_view_picture(canvas_picture(canvas()), {std::string(80, 'X')}, 0);
+    draw_text_view(viewer->canvas, viewer->document, viewer->scroll);
+    EXPECT_TRUE(canvas_is(canvas(), want));
     for (int r = 0; r < 8; ++r) {
         const bool column_7 = fake::glyph_ink('X', r, 7);
-        EXPECT_EQ(canvas.pixels[(11 + r) * 663 + 643], column_7 ? COLOR_BLACK : TEXT_GREY);
+        EXPECT_EQ(canvas().pixels[(11 + r) * 663 + 643], column_7 ? COLOR_BLACK : COLOR_GREY);
     }
     for (int y = 11; y <= 250; ++y) {
-        EXPECT_EQ(canvas.pixels[y * 663 + 644], TEXT_GREY) << "y " << y;
+        EXPECT_EQ(canvas().pixels[y * 663 + 644], COLOR_GREY) << "y " << y;
     }
 }
 
@@ -185,11 +196,11 @@ TEST_F(TextView, BytesE0ToFFAndBlanksDrawNothing) {
         line += static_cast<char>(b);
     }
     line += std::string("\x00 ", 2);
-    make_document({line, line, line});
-    draw_text_view();
+    make_document(viewer->document, {line, line, line});
+    draw_text_view(viewer->canvas, viewer->document, viewer->scroll);
     for (int y = 11; y <= 250; ++y) {
         for (int x = 4; x <= 644; ++x) {
-            ASSERT_EQ(canvas.pixels[y * 663 + x], TEXT_GREY) << "x " << x << " y " << y;
+            ASSERT_EQ(canvas().pixels[y * 663 + x], COLOR_GREY) << "x " << x << " y " << y;
         }
     }
 }
@@ -199,12 +210,12 @@ TEST_F(TextView, DrawingTwiceGivesTheSamePicture) {
     for (int i = 0; i < 40; ++i) {
         lines.push_back(numbered_line(i));
     }
-    make_document(lines);
-    scroll_state.top_line = 3;
-    draw_text_view();
-    const Picture once = canvas_picture();
-    draw_text_view();
-    EXPECT_TRUE(canvas_is(once));
+    make_document(viewer->document, lines);
+    viewer->scroll.top_line = 3;
+    draw_text_view(viewer->canvas, viewer->document, viewer->scroll);
+    const Picture once = canvas_picture(canvas());
+    draw_text_view(viewer->canvas, viewer->document, viewer->scroll);
+    EXPECT_TRUE(canvas_is(canvas(), once));
 }
 
 namespace {
@@ -219,33 +230,33 @@ Picture title_bar_picture(Picture picture, const std::string &title, const std::
     return picture;
 }
 
-void set_title_name(const std::string &name) {
+void set_title_name(TitleName &title_name, const std::string &name) {
     std::strcpy(title_name.text, name.c_str());
 }
 
 // A document of count lines; only the count matters to the title bar.
-void set_line_count(int count) {
+void set_line_count(Document &document, int count) {
     if (count > 0) {
-        ASSERT_TRUE(fake::set_document_text(std::string(count - 1, '\n')));
+        ASSERT_TRUE(fake::set_document_text(document, std::string(count - 1, '\n')));
     }
 }
 
 } // namespace
 
 TEST_F(TextView, TitleBarWithoutFileShowsTheHint) {
-    fill_with_sentinels();
-    const Picture want = title_bar_picture(canvas_picture(), DEFAULT_TITLE, "");
-    draw_title_bar();
-    EXPECT_TRUE(canvas_is(want));
+    fill_with_sentinels(canvas());
+    const Picture want = title_bar_picture(canvas_picture(canvas()), DEFAULT_TITLE, "");
+    draw_title_bar(viewer->canvas, viewer->title_name, viewer->document, viewer->scroll);
+    EXPECT_TRUE(canvas_is(canvas(), want));
 }
 
 TEST_F(TextView, TitleBarNamesTheFile) {
-    set_title_name("notes.txt");
-    fill_with_sentinels();
+    set_title_name(viewer->title_name, "notes.txt");
+    fill_with_sentinels(canvas());
     const Picture want =
-        title_bar_picture(canvas_picture(), "Marbelquintorvex - \"notes.txt\"", "");
-    draw_title_bar();
-    EXPECT_TRUE(canvas_is(want));
+        title_bar_picture(canvas_picture(canvas()), "Marbelquintorvex - \"notes.txt\"", "");
+    draw_title_bar(viewer->canvas, viewer->title_name, viewer->document, viewer->scroll);
+    EXPECT_TRUE(canvas_is(canvas(), want));
 }
 
 TEST_F(TextView, TitleBarPositionIndicator) {
@@ -263,16 +274,15 @@ TEST_F(TextView, TitleBarPositionIndicator) {
     for (const Case &c : cases) {
         SCOPED_TRACE("lines " + std::to_string(c.line_count) + " top " +
                      std::to_string(c.top_line));
-        fake::reset();
-        expand_font();
-        set_title_name("a.txt");
-        set_line_count(c.line_count);
-        scroll_state.top_line = c.top_line;
-        fill_with_sentinels();
-        const Picture want =
-            title_bar_picture(canvas_picture(), "Marbelquintorvex - \"a.txt\"", c.indicator);
-        draw_title_bar();
-        EXPECT_TRUE(canvas_is(want));
+        fresh();
+        set_title_name(viewer->title_name, "a.txt");
+        set_line_count(viewer->document, c.line_count);
+        viewer->scroll.top_line = c.top_line;
+        fill_with_sentinels(canvas());
+        const Picture want = title_bar_picture(canvas_picture(canvas()),
+                                               "Marbelquintorvex - \"a.txt\"", c.indicator);
+        draw_title_bar(viewer->canvas, viewer->title_name, viewer->document, viewer->scroll);
+        EXPECT_TRUE(canvas_is(canvas(), want));
     }
 }
 
@@ -282,19 +292,19 @@ TEST_F(TextView, LongestNameEndsAtX630) {
     const std::string title = "Marbelquintorvex - \"" + name + "\"";
     for (int count : {0, 130}) {
         SCOPED_TRACE("lines " + std::to_string(count));
-        fake::reset();
-        expand_font();
-        set_title_name(name);
-        set_line_count(count);
-        scroll_state.top_line = 50;
-        fill_with_sentinels();
-        const Picture want = title_bar_picture(canvas_picture(), title, count > 30 ? " 50%" : "");
-        draw_title_bar();
-        EXPECT_TRUE(canvas_is(want));
+        fresh();
+        set_title_name(viewer->title_name, name);
+        set_line_count(viewer->document, count);
+        viewer->scroll.top_line = 50;
+        fill_with_sentinels(canvas());
+        const Picture want =
+            title_bar_picture(canvas_picture(canvas()), title, count > 30 ? " 50%" : "");
+        draw_title_bar(viewer->canvas, viewer->title_name, viewer->document, viewer->scroll);
+        EXPECT_TRUE(canvas_is(canvas(), want));
         if (count == 0) {
             for (int y = 1; y <= 8; ++y) {
                 for (int x = 631; x <= 659; ++x) {
-                    ASSERT_EQ(canvas.pixels[y * 663 + x], COLOR_BLUE) << "x " << x << " y " << y;
+                    ASSERT_EQ(canvas().pixels[y * 663 + x], COLOR_BLUE) << "x " << x << " y " << y;
                 }
             }
         }
@@ -302,13 +312,13 @@ TEST_F(TextView, LongestNameEndsAtX630) {
 }
 
 TEST_F(TextView, TitleBarTwiceGivesTheSamePicture) {
-    set_title_name("twice.txt");
-    set_line_count(130);
-    scroll_state.top_line = 53;
-    draw_title_bar();
-    const Picture once = canvas_picture();
-    draw_title_bar();
-    EXPECT_TRUE(canvas_is(once));
+    set_title_name(viewer->title_name, "twice.txt");
+    set_line_count(viewer->document, 130);
+    viewer->scroll.top_line = 53;
+    draw_title_bar(viewer->canvas, viewer->title_name, viewer->document, viewer->scroll);
+    const Picture once = canvas_picture(canvas());
+    draw_title_bar(viewer->canvas, viewer->title_name, viewer->document, viewer->scroll);
+    EXPECT_TRUE(canvas_is(canvas(), once));
 }
 
 TEST(PositionPercentage, KnownValues) {

@@ -1,26 +1,27 @@
+// The viewer run from its start-up to its end in a headless session: what the start-up loads
+// and shows, the frames of a held arrow gadget, and the end.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "document/document.h"
-#include "interaction/input.h"
 #include "render/canvas.h"
 #include "render/font.h"
-#include "shell/viewer.h"
+#include "viewer/layout.h"
+#include "viewer/viewer.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/pictures.h"
+#include "tests/support/window_pictures.h"
 
 namespace {
 
-uint32_t at(int x, int y) {
-    return canvas.pixels[y * 663 + x];
-}
+using fake::shown;
 
-// Every pixel of the title bar's text area: the text in the font's ink on blue, blue after it.
-void expect_title(const char *text) {
+// Every pixel of the title bar's text area as the window shows it: the text in the font's ink
+// on blue, blue after it.
+void expect_title(const Viewer &viewer, const char *text) {
     const int length = static_cast<int>(std::strlen(text));
     for (int y = 1; y <= 8; ++y) {
         for (int x = 31; x <= 659; ++x) {
@@ -32,30 +33,36 @@ void expect_title(const char *text) {
                     expected = COLOR_BLACK;
                 }
             }
-            ASSERT_EQ(at(x, y), expected) << "x " << x << " y " << y;
+            ASSERT_EQ(shown(viewer, x, y), expected) << "x " << x << " y " << y;
         }
     }
 }
 
-void start_with_arguments(std::vector<std::u16string> arguments) {
+// A fresh platform with a.txt of 100 lines; the session is made after it.
+void files_for_start_up() {
     fake::reset();
     fake::add_file(u"a.txt", fake::text_of_lines(100));
-    fake::platform.arguments = std::move(arguments);
-    ASSERT_TRUE(start_viewer());
 }
 
-const char *const START_UP = "raise priority, create window, command line";
+std::string read_of_a() {
+    return "read " + std::to_string(fake::text_of_lines(100).size());
+}
 
 } // namespace
 
 TEST(Viewer, StartUpWithOneArgumentLoadsItAfterTheCommandLine) {
-    start_with_arguments({u"viewer.exe", u"a.txt"});
-    const std::string read = "read " + std::to_string(fake::text_of_lines(100).size());
-    EXPECT_EQ(fake::call_log(), std::string(START_UP) + ", wait cursor, open, size, " + read +
-                                    ", close, arrow cursor");
-    EXPECT_EQ(document.line_count, 100);
-    EXPECT_STREQ(title_name.text, "a.txt");
-    EXPECT_TRUE(fake::screen_shows_canvas());
+    files_for_start_up();
+    fake::Session session;
+    session.start({u"viewer.exe", u"a.txt"});
+    EXPECT_EQ(fake::call_log(),
+              "command line, wait cursor, open, size, " + read_of_a() + ", close, arrow cursor");
+    const Viewer &viewer = session.viewer();
+    EXPECT_EQ(viewer.document.line_count, 100);
+    EXPECT_STREQ(viewer.title_name.text, "a.txt");
+    EXPECT_EQ(viewer.scroll.top_line, 0);
+    EXPECT_FALSE(session.ended());
+    EXPECT_TRUE(session.take_changes().whole);
+    EXPECT_TRUE(fake::screen_shows_canvas(viewer));
 }
 
 TEST(Viewer, StartUpLoadsNothingUnlessThereIsExactlyOneArgument) {
@@ -66,72 +73,61 @@ TEST(Viewer, StartUpLoadsNothingUnlessThereIsExactlyOneArgument) {
         {u"viewer.exe", u"a.txt", u"a.txt", u"b"}}; // three
     for (const auto &arguments : command_lines) {
         SCOPED_TRACE(arguments.size());
-        start_with_arguments(arguments);
-        EXPECT_EQ(fake::call_log(), START_UP);
-        EXPECT_EQ(document.line_count, 0);
-        EXPECT_EQ(title_name.text[0], 0);
-        expect_title(fake::DEFAULT_TITLE);
+        files_for_start_up();
+        fake::Session session;
+        session.start(arguments);
+        EXPECT_EQ(fake::call_log(), "command line");
+        const Viewer &viewer = session.viewer();
+        EXPECT_EQ(viewer.document.line_count, 0);
+        EXPECT_EQ(viewer.title_name.text[0], 0);
+        expect_title(viewer, fake::DEFAULT_TITLE);
+        EXPECT_TRUE(fake::screen_is_kept_picture(viewer, "startup"));
     }
-}
-
-TEST(Viewer, NoWindowMeansNothingElseRuns) {
-    fake::reset();
-    fake::add_file(u"a.txt", fake::text_of_lines(100));
-    fake::platform.arguments = {u"viewer.exe", u"a.txt"};
-    fake::platform.window_fails = true;
-    for (int i = 0; i < CANVAS_WIDTH * CANVAS_HEIGHT; ++i) {
-        canvas.pixels[i] = 0x5A000000u | static_cast<uint32_t>(i);
-    }
-    const std::vector<uint32_t> before(canvas.pixels, canvas.pixels + CANVAS_WIDTH * CANVAS_HEIGHT);
-
-    EXPECT_FALSE(start_viewer());
-    EXPECT_EQ(fake::call_log(), "raise priority, create window");
-    EXPECT_TRUE(std::equal(before.begin(), before.end(), canvas.pixels));
-    for (uint32_t word : screen_buffer.pixels) {
-        ASSERT_EQ(word, 0u);
-    }
-    for (uint8_t byte : glyph_atlas.bytes) {
-        ASSERT_EQ(byte, 0u);
-    }
-    EXPECT_EQ(document.line_count, 0);
-
-    fake::platform.calls.clear();
-    EXPECT_EQ(viewer_main(), 0);
-    EXPECT_EQ(fake::call_log(), "raise priority, create window");
 }
 
 TEST(Viewer, FirstPictureWithoutAFile) {
-    start_with_arguments({u"viewer.exe"});
+    files_for_start_up();
+    fake::Session session;
+    session.start({u"viewer.exe"});
+    const Viewer &viewer = session.viewer();
 
-    for (int r = 0; r < 8; ++r) {
-        for (int g = 0; g < 256; ++g) {
-            for (int k = 0; k < 8; ++k) {
-                ASSERT_EQ(glyph_atlas.bytes[r * 2048 + g * 8 + k], fake::glyph_ink(g, r, k) ? 1 : 0)
-                    << g;
-            }
-        }
-    }
-    expect_title(fake::DEFAULT_TITLE);
+    expect_title(viewer, fake::DEFAULT_TITLE);
     for (int y = 11; y <= 250; ++y) {
         for (int x = 4; x <= 644; ++x) {
-            ASSERT_EQ(at(x, y), COLOR_GREY) << "x " << x << " y " << y;
+            ASSERT_EQ(shown(viewer, x, y), COLOR_GREY) << "x " << x << " y " << y;
         }
     }
-    EXPECT_EQ(scroll_state.knob_top, 0);
-    EXPECT_EQ(scroll_state.knob_height, 218);
-    const fake::KnobShown knob = fake::knob_shown();
+    EXPECT_EQ(viewer.scroll.knob_top, 0);
+    EXPECT_EQ(viewer.scroll.knob_height, 218);
+    const fake::KnobShown knob = fake::knob_shown(viewer);
     EXPECT_EQ(knob.top, 0);
     EXPECT_EQ(knob.height, 218);
     EXPECT_EQ(knob.look, fake::Look::Normal);
     // The gadgets in their normal look: white top-left corners.
-    EXPECT_EQ(at(0, 0), COLOR_WHITE);
-    EXPECT_EQ(at(9, 5), COLOR_WHITE);
-    EXPECT_EQ(at(645, 231), COLOR_WHITE);
-    EXPECT_EQ(at(645, 242), COLOR_WHITE);
-    EXPECT_TRUE(fake::screen_shows_canvas());
+    EXPECT_EQ(shown(viewer, 0, 0), COLOR_WHITE);
+    EXPECT_EQ(shown(viewer, 9, 5), COLOR_WHITE);
+    EXPECT_EQ(shown(viewer, 645, 231), COLOR_WHITE);
+    EXPECT_EQ(shown(viewer, 645, 242), COLOR_WHITE);
+    EXPECT_TRUE(session.take_changes().whole);
+    EXPECT_TRUE(fake::screen_shows_canvas(viewer));
+    EXPECT_FALSE(needs_tick(viewer));
 }
 
-TEST(Viewer, FramePaintsTheScreenBufferThenDispatchesThenRepeats) {
+// The atlas is made from the packed font when the program is built: nothing has to run first.
+TEST(Viewer, GlyphAtlasIsThePackedFontSpreadOut) {
+    for (int r = 0; r < 8; ++r) {
+        for (int g = 0; g < 256; ++g) {
+            for (int k = 0; k < 8; ++k) {
+                ASSERT_EQ(glyph_atlas.bytes[r * 2048 + g * 8 + k], fake::glyph_ink(g, r, k) ? 1 : 0)
+                    << "glyph " << g << " row " << r << " column " << k;
+            }
+        }
+    }
+}
+
+// While an arrow gadget repeats, every frame moves the view a line, the up gadget before the
+// down one; without one no frame is asked for and a frame changes nothing.
+TEST(Viewer, AFrameRepeatsAHeldArrowGadget) {
     struct Case {
         bool up_repeat, down_repeat;
         int top_line_after;
@@ -139,47 +135,92 @@ TEST(Viewer, FramePaintsTheScreenBufferThenDispatchesThenRepeats) {
     const Case cases[] = {{false, false, 10}, {true, false, 9}, {false, true, 11}, {true, true, 9}};
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.up_repeat << c.down_repeat);
-        start_with_arguments({u"viewer.exe", u"a.txt"});
-        scroll_state.top_line = 10;
-        pointer_state.up_repeat = c.up_repeat;
-        pointer_state.down_repeat = c.down_repeat;
+        files_for_start_up();
+        fake::Session session;
+        session.start({u"viewer.exe", u"a.txt"});
+        Viewer &viewer = session.viewer();
+        viewer.scroll.top_line = 10;
+        viewer.pointer.up_repeat = c.up_repeat;
+        viewer.pointer.down_repeat = c.down_repeat;
+        EXPECT_EQ(needs_tick(viewer), c.up_repeat || c.down_repeat);
+        session.take_changes();
         fake::platform.calls.clear();
-        int top_line_at_dispatch = -1;
-        fake::platform.on_dispatch = [&] { top_line_at_dispatch = scroll_state.top_line; };
 
-        run_frame(screen_buffer.pixels);
-        EXPECT_EQ(fake::call_log(), "paint screen buffer, dispatch");
-        EXPECT_EQ(top_line_at_dispatch, 10);
-        EXPECT_EQ(scroll_state.top_line, c.top_line_after);
-        EXPECT_TRUE(fake::screen_shows_canvas());
-        fake::platform.on_dispatch = nullptr;
+        session.ticks(1);
+        EXPECT_EQ(fake::call_log(), "");
+        EXPECT_EQ(viewer.scroll.top_line, c.top_line_after);
+        EXPECT_EQ(session.take_changes().empty(), c.top_line_after == 10);
+        EXPECT_TRUE(fake::screen_shows_canvas(viewer));
     }
 }
 
-TEST(Viewer, MainRunsFramesWithTenMillisecondSleeps) {
-    fake::reset();
-    fake::platform.arguments = {u"viewer.exe"};
-    fake::platform.sleeps_before_exit = 2;
-    EXPECT_THROW(viewer_main(), fake::ProcessExit);
-    const std::string frame = ", paint screen buffer, dispatch, sleep 10";
-    EXPECT_EQ(fake::call_log(), START_UP + frame + frame + frame);
+// Escape and a close request end the viewer: the text is released at once, the session ends.
+TEST(Viewer, TheEndReleasesTheText) {
+    struct Case {
+        const char *name;
+        void (*end)(fake::Session &session);
+    };
+    const Case cases[] = {
+        {"Escape", [](fake::Session &session) { session.key_down(KEY_ESCAPE); }},
+        {"close request", [](fake::Session &session) { session.close(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        files_for_start_up();
+        fake::Session session;
+        session.start({u"viewer.exe", u"a.txt"});
+        session.key_down(KEY_PAGE_DOWN);
+        ASSERT_EQ(session.viewer().scroll.top_line, 30);
+        ASSERT_EQ(fake::platform.live_blocks, 2);
+        session.take_effects();
+        fake::platform.calls.clear();
+
+        c.end(session);
+        EXPECT_EQ(fake::call_log(), "end");
+        const std::vector<Effect> effects = session.take_effects();
+        ASSERT_EQ(effects.size(), 1u);
+        EXPECT_EQ(effects[0].kind, Effect::End);
+        EXPECT_TRUE(session.ended());
+        const Viewer &viewer = session.viewer();
+        EXPECT_EQ(viewer.document.data, nullptr);
+        EXPECT_EQ(viewer.document.line_count, 0);
+        EXPECT_EQ(viewer.scroll.top_line, 0);
+        EXPECT_EQ(fake::platform.live_blocks, 0);
+    }
 }
 
-TEST(Viewer, QuitClosesTheWindowThenFreesTheTextThenExits) {
-    start_with_arguments({u"viewer.exe", u"a.txt"});
-    scroll_state.top_line = 20;
+TEST(Viewer, EventsAfterTheEndDoNothing) {
+    files_for_start_up();
+    fake::Session session;
+    session.start({u"viewer.exe", u"a.txt"});
+    session.key_down(KEY_ESCAPE);
+    ASSERT_TRUE(session.ended());
+    session.take_changes();
+    session.take_effects();
     fake::platform.calls.clear();
-    bool text_held_at_close = false;
-    fake::platform.on_close_window = [&] { text_held_at_close = document.data != nullptr; };
+    const fake::Picture screen = fake::screen_picture(session.viewer().screen);
+    const fake::Picture canvas = fake::canvas_picture(session.viewer().canvas);
 
-    EXPECT_THROW(quit_viewer(), fake::ProcessExit);
-    EXPECT_EQ(fake::call_log(), "close window, exit");
-    EXPECT_TRUE(text_held_at_close);
-    EXPECT_EQ(document.data, nullptr);
-    EXPECT_EQ(document.line_count, 0);
-    EXPECT_EQ(scroll_state.top_line, 0);
+    session.drop(u"a.txt");
+    session.key_down(KEY_END);
+    session.wheel(-120);
+    session.press(650, 490);
+    session.release(650, 490);
+    session.press(5, 5);
+    session.release(5, 5);
+    session.paint();
+    session.ticks(3);
+    session.key_down(KEY_ESCAPE);
+    session.close();
+
+    EXPECT_EQ(fake::call_log(), "");
+    EXPECT_TRUE(session.take_effects().empty());
+    EXPECT_TRUE(session.take_changes().empty());
+    EXPECT_EQ(session.viewer().document.data, nullptr);
+    EXPECT_EQ(session.viewer().scroll.top_line, 0);
     EXPECT_EQ(fake::platform.live_blocks, 0);
-    fake::platform.on_close_window = nullptr;
+    EXPECT_TRUE(fake::screen_picture(session.viewer().screen) == screen);
+    EXPECT_TRUE(fake::canvas_picture(session.viewer().canvas) == canvas);
 }
 
 TEST(Viewer, CentredOriginTruncatesTowardZero) {

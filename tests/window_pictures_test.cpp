@@ -3,9 +3,11 @@
 // window_pictures.cpp lists how each is made.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "tests/support/fake_platform.h"
+#include "tests/support/pictures.h"
 #include "tests/support/window_pictures.h"
 
 namespace {
@@ -13,8 +15,10 @@ namespace {
 class WindowPictures : public ::testing::TestWithParam<fake::Scene> {
   protected:
     void TearDown() override {
+        session.reset(); // releases the text before the platform's record is put back
         fake::reset();
     }
+    std::unique_ptr<fake::Session> session = std::make_unique<fake::Session>();
 };
 
 std::string test_name(const ::testing::TestParamInfo<fake::Scene> &info) {
@@ -29,11 +33,12 @@ std::string test_name(const ::testing::TestParamInfo<fake::Scene> &info) {
 
 TEST_P(WindowPictures, ScreenIsTheKeptPicture) {
     const fake::Scene &scene = GetParam();
-    const snapshot::Outcome outcome = fake::show(scene);
-    ASSERT_TRUE(outcome.started);
+    const snapshot::Outcome outcome = fake::show(scene, *session);
     ASSERT_TRUE(outcome.all_read) << outcome.unreadable;
     ASSERT_FALSE(outcome.ended);
-    EXPECT_TRUE(fake::screen_is_kept_picture(scene.name)) << scene.shows;
+    ASSERT_FALSE(session->ended());
+    EXPECT_TRUE(fake::screen_shows_canvas(session->viewer()));
+    EXPECT_TRUE(fake::screen_is_kept_picture(session->viewer(), scene.name)) << scene.shows;
 }
 
 INSTANTIATE_TEST_SUITE_P(Window, WindowPictures, ::testing::ValuesIn(fake::scenes()), test_name);
@@ -49,10 +54,16 @@ TEST(WindowEvents, AnEventWithAnUnknownKeyNameStopsTheRun) {
                  {"key-down:3x", false}};
     for (const auto &c : cases) {
         snapshot::Run run;
-        run.events = {c.event};
-        const snapshot::Outcome outcome = snapshot::render_events(run);
-        EXPECT_EQ(outcome.all_read, c.read) << c.event;
-        EXPECT_EQ(outcome.unreadable, c.read ? "" : c.event) << c.event;
+        run.events = {c.event, "key-down:Escape"};
+        {
+            fake::Session session;
+            const snapshot::Outcome outcome = snapshot::render_events(run, session);
+            EXPECT_EQ(outcome.all_read, c.read) << c.event;
+            EXPECT_EQ(outcome.unreadable, c.read ? "" : c.event) << c.event;
+            // The run goes on after an event it read, and to no event after one it could not.
+            EXPECT_EQ(outcome.ended, c.read) << c.event;
+            EXPECT_EQ(session.ended(), c.read) << c.event;
+        }
         fake::reset();
     }
 }
