@@ -236,6 +236,55 @@ TEST(LoaderTitle, OnLinuxTheFolderEndsAtTheLastSlash) {
     fake::reset();
 }
 
+namespace {
+
+// The name the title bar shows on Windows is the base name within the first 259 units of the
+// path; natively the base name of the whole path. Both cut to 51 characters and two dots.
+struct TitleCase {
+    const char *what;
+    char16_t separator;
+    std::u16string path;
+    std::string title;
+};
+
+std::u16string units(size_t count, char16_t unit) {
+    return std::u16string(count, unit);
+}
+
+} // namespace
+
+TEST(LoaderTitle, EachProgramFindsTheNameByItsOwnRule) {
+    const std::u16string deep_windows =
+        u"C:\\" + units(200, u'd') + u"\\" + units(200, u'e') + u"\\wanted_name.txt";
+    const std::u16string deep_linux =
+        u"/" + units(200, u'd') + u"/" + units(200, u'e') + u"/wanted_name.txt";
+    const TitleCase cases[] = {
+        {"Windows: the name is looked for in the first 259 units", u'\\', deep_windows,
+         std::string(51, 'e') + ".."},
+        {"natively: the name after the last '/' of the whole path", u'/', deep_linux,
+         "wanted_name.txt"},
+        {"natively: a path of 4,000 units", u'/', u"/" + units(3980, u'x') + u"/end.txt",
+         "end.txt"},
+        {"natively: a backslash is part of the name", u'/', u"/home/a\\b.txt", "a\\b.txt"},
+        {"Windows: '/' is part of the name", u'\\', u"/home/x/y.txt", "/home/x/y.txt"},
+        {"natively: 55 characters become 51 and two dots", u'/', u"/tmp/" + units(55, u'n'),
+         std::string(51, 'n') + ".."},
+        {"natively: 54 characters stay", u'/', u"/tmp/" + units(54, u'n'), std::string(54, 'n')},
+        {"natively: a folder's path has an empty name", u'/', u"/tmp/folder/", ""},
+        {"natively: units above 0xFF are '?', a surrogate pair one", u'/',
+         u"/tmp/\u00e9\u4e2d\U0001F600.txt", "\xe9??.txt"},
+        {"natively: no separator at all", u'/', u"notes.txt", "notes.txt"},
+    };
+    for (const TitleCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        fake::reset();
+        fake::platform.path_separator = c.separator;
+        char title[sizeof(TitleName::text)];
+        make_title_name(c.path.c_str(), title);
+        EXPECT_EQ(std::string(title), c.title);
+    }
+}
+
 TEST(LoaderTitle, ALoadStoresTheShortenedBaseName) {
     fake::reset();
     OwnViewer viewer;

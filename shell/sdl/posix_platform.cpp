@@ -10,9 +10,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "document/document.h"
+#include "shell/sdl/read_to_end.h"
+#include "shell/sdl/report.h"
 #include "shell/shared/byte_paths.h"
 #include "shell/shared/workers.h"
 
@@ -61,6 +65,23 @@ void platform_release(void *block) {
     }
 }
 
+namespace {
+
+struct OpenFile {
+    int descriptor;
+    std::string name; // for the messages
+    // A regular file whose size reads as 0 (those of /proc and /sys) is read whole when its
+    // size is asked for: its bytes wait here for the read.
+    bool read_ahead;
+    std::string bytes;
+};
+
+OpenFile &open_file(FileHandle file) {
+    return *static_cast<OpenFile *>(file);
+}
+
+} // namespace
+
 bool platform_open_file(const char16_t *path, FileHandle *file) {
     std::string name;
     if (!bytes_from_utf16(path, &name)) {
@@ -68,32 +89,39 @@ bool platform_open_file(const char16_t *path, FileHandle *file) {
     }
     const int descriptor = open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (descriptor < 0) {
+        report_file(name, std::strerror(errno));
         return false;
     }
     // Only a regular file is read: a directory, FIFO, device or socket fails as a missing file.
     struct stat status;
     if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        report_file(name, S_ISDIR(status.st_mode) ? std::strerror(EISDIR) : "not a regular file");
         close(descriptor);
         return false;
     }
-    *file = reinterpret_cast<FileHandle>(static_cast<intptr_t>(descriptor) + 1);
+    *file = new OpenFile{descriptor, name, false, {}};
     return true;
 }
 
-namespace {
-
-int descriptor_of(FileHandle file) {
-    return static_cast<int>(reinterpret_cast<intptr_t>(file) - 1);
-}
-
-} // namespace
-
 bool platform_file_size(FileHandle file, uint64_t *size) {
+    OpenFile &open = open_file(file);
     struct stat status;
-    if (fstat(descriptor_of(file), &status) != 0 || status.st_size < 0) {
+    if (fstat(open.descriptor, &status) != 0 || status.st_size < 0) {
         return false;
     }
     *size = static_cast<uint64_t>(status.st_size);
+    if (*size == 0) {
+        // One byte past the limit is enough to tell a file that is too big.
+        open.read_ahead = true;
+        if (!read_to_end(open.descriptor, size_t{MAX_FILE_SIZE} + 1, &open.bytes)) {
+            report_file(open.name, std::strerror(errno));
+            open.bytes.clear();
+        }
+        *size = open.bytes.size();
+    }
+    if (*size > MAX_FILE_SIZE) {
+        report_file(open.name, "larger than 256 MiB");
+    }
     return true;
 }
 
@@ -117,6 +145,7 @@ struct ReadPiece {
     uint32_t bytes;
     uint32_t done; // bytes read
     bool failed;
+    int error; // errno of the read that failed
 };
 
 // Reads the piece up to its end, over short reads and EINTR; stops early where the file ends.
@@ -129,6 +158,7 @@ void read_piece(ReadPiece &piece) {
         }
         if (got <= 0) {
             piece.failed = got < 0;
+            piece.error = got < 0 ? errno : 0;
             return; // 0: the file shrank after its size was taken
         }
         piece.done += static_cast<uint32_t>(got);
@@ -149,6 +179,13 @@ constexpr int MOST_READ_PIECES = 8;
 } // namespace
 
 bool platform_read_file(FileHandle file, void *into, uint32_t bytes, uint32_t *bytes_read) {
+    OpenFile &open = open_file(file);
+    if (open.read_ahead) {
+        const uint32_t count = static_cast<uint32_t>(std::min<size_t>(bytes, open.bytes.size()));
+        std::memcpy(into, open.bytes.data(), count);
+        *bytes_read = count;
+        return true;
+    }
     int count = std::min(platform_worker_count(), MOST_READ_PIECES);
     count = std::max(1, std::min(count, static_cast<int>(bytes / READ_PIECE_BYTES)));
     std::vector<ReadPiece> pieces(static_cast<size_t>(count));
@@ -156,7 +193,7 @@ bool platform_read_file(FileHandle file, void *into, uint32_t bytes, uint32_t *b
         const uint32_t from = static_cast<uint32_t>(uint64_t{bytes} * k / count);
         const uint32_t to = static_cast<uint32_t>(uint64_t{bytes} * (k + 1) / count);
         pieces[k] =
-            ReadPiece{descriptor_of(file), static_cast<char *>(into), from, to - from, 0, false};
+            ReadPiece{open.descriptor, static_cast<char *>(into), from, to - from, 0, false, 0};
     }
     platform_run_workers(count, read_piece_work, pieces.data());
     // What was read is the stretch from the start up to the first piece that ended early.
@@ -164,6 +201,7 @@ bool platform_read_file(FileHandle file, void *into, uint32_t bytes, uint32_t *b
     for (const ReadPiece &piece : pieces) {
         done += piece.done;
         if (piece.failed) {
+            report_file(open.name, std::strerror(piece.error));
             *bytes_read = done;
             return false;
         }
@@ -176,7 +214,8 @@ bool platform_read_file(FileHandle file, void *into, uint32_t bytes, uint32_t *b
 }
 
 void platform_close_file(FileHandle file) {
-    close(descriptor_of(file));
+    close(open_file(file).descriptor);
+    delete &open_file(file);
 }
 
 char16_t platform_path_separator() {

@@ -2,12 +2,20 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 
+#include "shell/sdl/error_box.h"
+#include "shell/sdl/options.h"
 #include "shell/shared/arguments.h"
 #include "shell/shared/byte_paths.h"
 #include "viewer/viewer.h"
@@ -141,6 +149,12 @@ std::string utf8_from_utf16(const char16_t *text) {
     return out;
 }
 
+void repaint() {
+    ScreenChange whole;
+    whole.whole = true;
+    show(whole);
+}
+
 [[noreturn]] void end_viewer() {
     native.showing = false;
     SDL_DestroyWindow(native.window);
@@ -175,8 +189,11 @@ struct SdlHome {
             SDL_SetCursor(native.arrow_cursor);
             break;
         case Effect::ErrorBox:
-            SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, utf8_from_utf16(effect.caption).c_str(),
-                                     utf8_from_utf16(effect.text).c_str(), native.window);
+            show_unshown();
+            if (run_error_box(native.window, utf8_from_utf16(effect.caption).c_str(),
+                              utf8_from_utf16(effect.text).c_str(), repaint) == BoxEnd::Quit) {
+                end_viewer();
+            }
             break;
         case Effect::Load: // deliver runs the load
             break;
@@ -327,16 +344,112 @@ void set_icon() {
     }
 }
 
+// SDL's drivers that show no window to a person: they are used only when the user names them.
+bool shows_a_window(const char *driver) {
+    return std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0 &&
+           std::strcmp(driver, "evdev") != 0;
+}
+
+// SDL_Init with stderr silenced: the display libraries print their own lines when there is no
+// display to be had (libwayland's about XDG_RUNTIME_DIR), and the viewer says it in one line.
+bool quiet_init() {
+    std::fflush(stderr);
+    const int kept = dup(2);
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (kept >= 0 && null >= 0) {
+        dup2(null, 2);
+    }
+    const bool opened = SDL_Init(SDL_INIT_VIDEO) == 0;
+    if (kept >= 0 && null >= 0) {
+        dup2(kept, 2);
+    }
+    if (kept >= 0) {
+        close(kept);
+    }
+    if (null >= 0) {
+        close(null);
+    }
+    return opened;
+}
+
+// Opens the video subsystem with the driver the user names in SDL_VIDEODRIVER, or else with
+// the first of SDL's drivers that shows a window to a person. False, with SDL's reason (that
+// of the first driver tried), when none can be had.
+bool open_display(std::string *reason) {
+    const char *named = SDL_getenv("SDL_VIDEODRIVER");
+    if (named != nullptr && named[0] != 0) {
+        if (quiet_init()) {
+            return true;
+        }
+        *reason = SDL_GetError();
+        return false;
+    }
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        const char *driver = SDL_GetVideoDriver(i);
+        if (!shows_a_window(driver)) {
+            continue;
+        }
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+        if (quiet_init()) {
+            return true;
+        }
+        if (reason->empty()) {
+            *reason = std::string(driver) + ": " + SDL_GetError();
+        }
+        SDL_Quit();
+    }
+    if (reason->empty()) {
+        *reason = "no video driver";
+    }
+    return false;
+}
+
+// SIGTERM, SIGINT and SIGHUP are taken by a thread of their own, which asks the viewer to
+// close through SDL's queue: that wakes the viewer wherever it waits, the error box included,
+// and the close is orderly. Blocked before any other thread starts, so that no other thread
+// takes them.
+void take_signals() {
+    static sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+}
+
+void close_on_signals() {
+    std::thread([] {
+        sigset_t signals;
+        sigemptyset(&signals);
+        sigaddset(&signals, SIGTERM);
+        sigaddset(&signals, SIGINT);
+        sigaddset(&signals, SIGHUP);
+        for (;;) {
+            int taken = 0;
+            if (sigwait(&signals, &taken) == 0) {
+                SDL_Event quit{};
+                quit.type = SDL_QUIT;
+                SDL_PushEvent(&quit);
+            }
+        }
+    }).detach();
+}
+
 bool create_window() {
     SDL_SetHint(SDL_HINT_APP_NAME, "Marbelquintorvex");
-    SDL_SetHint("SDL_VIDEO_X11_WMCLASS", "marbelquintorvex");
-    SDL_SetHint("SDL_VIDEO_WAYLAND_WMCLASS", "marbelquintorvex");
+    // The window's class is the program's, whatever its file is called, so that the desktop
+    // entry and the icon go with it; one the user sets is kept.
+    setenv("SDL_VIDEO_X11_WMCLASS", "marbelquintorvex", 0);
+    setenv("SDL_VIDEO_WAYLAND_WMCLASS", "marbelquintorvex", 0);
     // The first click on the window is a click, as on Windows, not only a focus change.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     // The pixels go to the window as they are: no 3D driver is loaded for them (which would
     // take about 90 MB and 30 threads) and the window is made once, not again at the first paint.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    std::string reason;
+    if (!open_display(&reason)) {
+        std::fprintf(stderr, "marbelquintorvex: cannot open a display: %s\n", reason.c_str());
         return false;
     }
     SDL_Rect screen{0, 0, WIDTH, HEIGHT};
@@ -346,6 +459,7 @@ bool create_window() {
     native.window = SDL_CreateWindow("Marbelquintorvex", left, top, WIDTH, HEIGHT,
                                      SDL_WINDOW_BORDERLESS | SDL_WINDOW_SHOWN);
     if (native.window == nullptr) {
+        std::fprintf(stderr, "marbelquintorvex: cannot open a display: %s\n", SDL_GetError());
         return false;
     }
     set_icon();
@@ -371,10 +485,31 @@ void handle_waiting_events() {
 } // namespace
 
 int run_native_viewer(int count, char **values) {
-    if (!create_window()) {
+    const CommandLine line = read_command_line(count, values);
+    switch (line.action) {
+    case CommandLine::Help:
+        std::fputs(USAGE, stdout);
         return 0;
+    case CommandLine::Version:
+        std::fputs(VERSION_LINE, stdout);
+        return 0;
+    case CommandLine::Refuse:
+        std::fprintf(stderr, "marbelquintorvex: unknown option '%s'\n", line.refused.c_str());
+        std::fputs("Try 'marbelquintorvex --help' for more information.\n", stderr);
+        return 2;
+    case CommandLine::View:
+        break;
     }
-    const Arguments arguments = Arguments::from_bytes(count, values);
+    take_signals();
+    if (!create_window()) {
+        return 1;
+    }
+    close_on_signals();
+    std::vector<const char *> names = {values[0]};
+    for (const std::string &file : line.files) {
+        names.push_back(file.c_str());
+    }
+    const Arguments arguments = Arguments::from_bytes(static_cast<int>(names.size()), names.data());
     std::unique_ptr<Viewer> viewer = make_viewer();
     native.viewer = viewer.get();
     Event start{Event::Start};

@@ -3,6 +3,8 @@
 // unless an arrow gadget is held.
 #pragma once
 
-// The whole program: start-up with the command line (bytes, as the system gives it), then
-// events until the viewer ends. Returns 0 only when the window cannot be made.
+// The whole program: the options, the start-up with the file of the command line (bytes, as
+// the system gives them), then events until the viewer ends. Returns the exit status of an
+// option that ends the program at once (0 for --help and --version, 2 for one it does not
+// know) or 1 when no display can be had; else the program ends from inside.
 int run_native_viewer(int count, char **values);
