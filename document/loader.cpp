@@ -9,8 +9,9 @@ void make_title_name(const char16_t *path, char *out) {
     const char16_t separator = platform_path_separator();
     // On Windows the name is looked for in the first 259 units of the path, which is what its
     // path buffer holds. Elsewhere a path can be much longer (4,095 bytes on Linux, a dropped
-    // one longer still), and the name is what follows the last separator of the whole path.
-    if (separator != u'\\') {
+    // one longer still), and the name is what follows the last separator of the whole path. In
+    // a browser a file comes with its name alone: no separator (0), no folder part.
+    if (separator != u'\\' && separator != 0) {
         for (const char16_t *unit = path; *unit != 0; ++unit) {
             if (*unit == separator) {
                 path = unit + 1;
@@ -39,7 +40,8 @@ void make_title_name(const char16_t *path, char *out) {
     }
     converted[length] = 0;
     // The folder part ends at the last backslash on Windows, at the last '/' on Linux.
-    const char *slash = std::strrchr(converted, static_cast<char>(separator));
+    const char *slash =
+        separator != 0 ? std::strrchr(converted, static_cast<char>(separator)) : nullptr;
     const char *base = slash != nullptr ? slash + 1 : converted;
     std::strcpy(out, base);
     if (std::strlen(out) >= 55) {

@@ -274,6 +274,9 @@ TEST(LoaderTitle, EachProgramFindsTheNameByItsOwnRule) {
         {"natively: units above 0xFF are '?', a surrogate pair one", u'/',
          u"/tmp/\u00e9\u4e2d\U0001F600.txt", "\xe9??.txt"},
         {"natively: no separator at all", u'/', u"notes.txt", "notes.txt"},
+        {"a browser: the name alone, '\\' and '/' in it", 0, u"a\\b/c\td.txt", "a\\b/c\td.txt"},
+        {"a browser: 55 characters become 51 and two dots", 0, units(60, u'w'),
+         std::string(51, 'w') + ".."},
     };
     for (const TitleCase &c : cases) {
         SCOPED_TRACE(c.what);

@@ -25,5 +25,6 @@ bool platform_open_file(const char16_t *path, FileHandle *file);
 bool platform_file_size(FileHandle file, uint64_t *size); // false when it cannot be determined
 bool platform_read_file(FileHandle file, void *into, uint32_t bytes, uint32_t *bytes_read);
 void platform_close_file(FileHandle file);
-// What ends the folder part of a path, for the title: '\\' on Windows, '/' on Linux.
+// What ends the folder part of a path, for the title: '\\' on Windows, '/' on Linux, 0 where a
+// file comes with its name alone (a browser).
 char16_t platform_path_separator();

@@ -1,0 +1,75 @@
+// The seam in a browser: memory from the WebAssembly heap, one worker, and the file the user
+// chose or dropped, read by the page in slices straight into the viewer's block.
+#include "viewer/platform.h"
+
+#include <emscripten.h>
+
+#include <cstdlib>
+
+// The file the page was handed last: its size, and its bytes read in slices with
+// File.slice().arrayBuffer() into the block. The read waits for the browser (the viewer's call
+// is suspended meanwhile and resumed when the bytes are there).
+EM_JS(double, web_file_size, (), { return Module.viewerPage.file.size; });
+
+EM_ASYNC_JS(int, web_read_file, (uint8_t * into, uint32_t bytes), {
+    const file = Module.viewerPage.file;
+    const slice = 16 << 20;
+    let done = 0;
+    try {
+        while (done < bytes) {
+            const want = Math.min(slice, bytes - done);
+            const part = new Uint8Array(await file.slice(done, done + want).arrayBuffer());
+            // The heap may have grown meanwhile: its view is taken anew for every slice.
+            HEAPU8.set(part, into + done);
+            done += part.length;
+            if (part.length < want) {
+                break; // the file ended early
+            }
+        }
+    } catch (error) {
+        return -1;
+    }
+    return done;
+});
+
+void *platform_allocate(size_t bytes) {
+    return std::malloc(bytes == 0 ? 1 : bytes);
+}
+
+void platform_release(void *block) {
+    std::free(block);
+}
+
+int platform_worker_count() {
+    return 1;
+}
+
+void platform_run_workers(int count, void (*work)(void *context, int index), void *context) {
+    for (int index = 0; index < count; ++index) {
+        work(context, index);
+    }
+}
+
+// The one file there is: the page's, whatever the name (which is only for the title).
+bool platform_open_file(const char16_t *, FileHandle *file) {
+    static char handle;
+    *file = &handle;
+    return true;
+}
+
+bool platform_file_size(FileHandle, uint64_t *size) {
+    *size = static_cast<uint64_t>(web_file_size());
+    return true;
+}
+
+bool platform_read_file(FileHandle, void *into, uint32_t bytes, uint32_t *bytes_read) {
+    const int got = web_read_file(static_cast<uint8_t *>(into), bytes);
+    *bytes_read = got > 0 ? static_cast<uint32_t>(got) : 0;
+    return got >= 0;
+}
+
+void platform_close_file(FileHandle) {}
+
+char16_t platform_path_separator() {
+    return 0;
+}
