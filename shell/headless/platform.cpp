@@ -204,25 +204,27 @@ void Session::wheel(int16_t delta) {
     send(event);
 }
 
-void Session::press(int16_t x, int16_t y) {
-    Event event{Event::ButtonDown};
+namespace {
+
+Event pointer_event(Event::Kind kind, int16_t x, int16_t y) {
+    Event event{kind};
     event.x = x;
     event.y = y;
-    send(event);
+    return event;
+}
+
+} // namespace
+
+void Session::press(int16_t x, int16_t y) {
+    send(pointer_event(Event::ButtonDown, x, y));
 }
 
 void Session::move(int16_t x, int16_t y) {
-    Event event{Event::Move};
-    event.x = x;
-    event.y = y;
-    send(event);
+    send(pointer_event(Event::Move, x, y));
 }
 
 void Session::release(int16_t x, int16_t y) {
-    Event event{Event::ButtonUp};
-    event.x = x;
-    event.y = y;
-    send(event);
+    send(pointer_event(Event::ButtonUp, x, y));
 }
 
 void Session::activate() {
