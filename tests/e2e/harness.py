@@ -110,6 +110,26 @@ def process_tree(pid):
     return order
 
 
+def group_members(group):
+    """The processes of a process group, or of a session of that number, as (process id,
+    state, command line): a child that moved to a group of its own stays in the session."""
+    members = []
+    for entry in os.listdir('/proc'):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f'/proc/{entry}/stat') as stat:
+                fields = stat.read().rsplit(')', 1)[1].split()
+            with open(f'/proc/{entry}/cmdline', 'rb') as cmdline:
+                command = cmdline.read().replace(b'\0', b' ').decode(errors='replace').strip()
+        except (OSError, IndexError):
+            continue  # gone meanwhile
+        # After the name: state, parent, process group, session.
+        if group in (int(fields[2]), int(fields[3])):
+            members.append((int(entry), fields[0], command))
+    return members
+
+
 def ensure_template_prefix(template):
     """Creates the build's template Wine prefix once; safe when several tests ask at once."""
     os.makedirs(os.path.dirname(template), exist_ok=True)
@@ -257,6 +277,7 @@ class Session:
         self.prefix = os.path.join(work, 'prefix') if template else None
         self.screen = (width, height)
         self.processes = []
+        self.groups = []  # process groups that processes started in sessions of their own lead
         self.xvfb = None
         self.display = None
         self.x_client = None
@@ -327,12 +348,28 @@ class Session:
         output, _ = process.communicate(timeout=timeout)
         return process.returncode, output.decode(errors='replace')
 
-    def start_native(self, program, *arguments):
-        """Starts a native program on the session's X server; what it writes to stderr goes to
-        the test's log."""
-        process = subprocess.Popen([program, *arguments], env=self.env(),
-                                   stdout=subprocess.DEVNULL)
+    def start_native(self, program, *arguments, env=None, cwd=None, own_group=False,
+                     stdout=None, stderr=None):
+        """Starts a native program, by default on the session's X server with the session's
+        environment. stdout and stderr name files to keep what it writes there; without them
+        stdout is dropped and stderr goes to the test's log. With own_group the program leads
+        a new session and process group, whose number is its process id: whatever it starts
+        stays in that group, and closing the session ends the whole group."""
+        outputs = []
+        try:
+            for path, otherwise in ((stdout, subprocess.DEVNULL), (stderr, None)):
+                outputs.append(open(path, 'wb') if path else otherwise)
+            process = subprocess.Popen([program, *arguments],
+                                       env=self.env() if env is None else env, cwd=cwd,
+                                       stdout=outputs[0], stderr=outputs[1],
+                                       start_new_session=own_group)
+        finally:
+            for output in outputs:
+                if output not in (None, subprocess.DEVNULL):
+                    output.close()
         self.processes.append(process)
+        if own_group:
+            self.groups.append(process.pid)
         return process
 
     def windows_path(self, path):
@@ -588,6 +625,33 @@ class Session:
         connection.sync()
         return asked
 
+    def watch_maps(self):
+        """From now on hears of every window that a client creates or maps at the top level
+        (below the root window), where the windows of programs appear without a window
+        manager."""
+        from Xlib import X
+        connection = self.x_display()
+        connection.screen().root.change_attributes(event_mask=X.SubstructureNotifyMask)
+        connection.sync()
+        while connection.pending_events():
+            connection.next_event()
+
+    def windows_mapped(self):
+        """The top-level windows created and those mapped since watch_maps or the last call,
+        as two lists of window ids. The server has handled the requests of a client that has
+        ended before it answers this one's."""
+        from Xlib import X
+        connection = self.x_display()
+        connection.sync()
+        created, mapped = [], []
+        while connection.pending_events():
+            event = connection.next_event()
+            if event.type == X.CreateNotify:
+                created.append(event.window.id)
+            elif event.type == X.MapNotify:
+                mapped.append(event.window.id)
+        return created, mapped
+
     def drop_files(self, window, x, y, paths):
         """Drags files from another X client and drops them on the window at the screen
         position x, y, as a file manager does (XDND); returns when the window has taken the
@@ -645,8 +709,9 @@ class Session:
 
     def close(self):
         """Ends everything this session started: the Wine server of its prefix with all its
-        processes, then each remaining process by id with the processes it started (the
-        native program shows its message box from a child process), then the X server."""
+        processes, then each remaining process by id with the processes it started, then
+        what is left of the process groups of programs started in sessions of their own, then
+        the X server."""
         try:
             self.end_prefix_processes()
         finally:
@@ -659,6 +724,14 @@ class Session:
                             pass
                 process.wait()
             self.processes = []
+            for group in self.groups:
+                # What a program in a session of its own left behind when it ended.
+                for pid, _, _ in group_members(group):
+                    try:
+                        os.kill(pid, signal.SIGKILL)
+                    except ProcessLookupError:
+                        pass
+            self.groups = []
             if self.x_client is not None:
                 self.x_client.close()
                 self.x_client = None
@@ -746,8 +819,10 @@ class NativeProgram:
     def session(self, work, width=800, height=600):
         return Session(work, None, width, height)
 
-    def start(self, session, *arguments):
-        return session.start_native(self.program, *arguments)
+    def start(self, session, *arguments, program=None, **settings):
+        """Starts the program, or a copy of it at program; settings are those of
+        Session.start_native."""
+        return session.start_native(program or self.program, *arguments, **settings)
 
     @staticmethod
     def path(session, path):
