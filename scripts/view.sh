@@ -1,21 +1,28 @@
 #!/usr/bin/env bash
-# Builds the viewer and shows FILE in it: the native program, or with --windows the Windows
-# executable under Wine.
+# Builds the viewer and shows FILE in it: the native program, with --windows the Windows
+# executable under Wine, or with --web the page in headless Chromium.
 #
-#   scripts/view.sh [--windows] FILE
+#   scripts/view.sh [--windows | --web] FILE
 #
 # With a DISPLAY the viewer runs there until it is closed (the executable in the user's Wine
 # prefix, $WINEPREFIX or ~/.wine). Without one it runs in a private X server; the script saves
-# a screenshot of the window, prints the PNG's path and ends everything it started.
+# a screenshot of the window, prints the PNG's path and ends everything it started. The page
+# always runs headless (chromium-headless-shell or chromium from PATH, or $VIEWER_CHROMIUM):
+# FILE is chosen in its file input and, once the page is idle, the canvas is saved as a PNG,
+# the same picture as the window's, and its path printed.
 set -euo pipefail
 
 windows=no
+web=no
 if [ "${1:-}" = "--windows" ]; then
     windows=yes
     shift
+elif [ "${1:-}" = "--web" ]; then
+    web=yes
+    shift
 fi
 if [ $# -ne 1 ]; then
-    echo "usage: $0 [--windows] FILE" >&2
+    echo "usage: $0 [--windows | --web] FILE" >&2
     exit 2
 fi
 if [ ! -f "$1" ]; then
@@ -26,6 +33,51 @@ file=$(realpath "$1")
 cd "$(dirname "$0")/.."
 root=$(pwd)
 scripts/setup.sh >&2
+
+if [ "$web" = yes ]; then
+    cmake --preset web >/dev/null
+    cmake --build --preset web >&2
+    output=$root/build/web/view/$(basename "$file").png
+    mkdir -p "$(dirname "$output")"
+    exec /usr/bin/python3 - "$root" "$root/build/web/marbelquintorvex.html" "$file" \
+        "$output" <<'PYTHON'
+import json
+import os
+import pathlib
+import sys
+
+root, page, path, output = sys.argv[1:]
+sys.path.insert(0, os.path.join(root, 'tests', 'web'))
+import devtools  # noqa: E402
+
+name = os.path.basename(path)
+with devtools.Browser() as browser:
+    tab = browser.new_tab()
+    browser.close_other_tabs({tab.target})
+    tab.call('Page.enable')
+    tab.call('Runtime.enable')
+    tab.navigate(pathlib.Path(page).as_uri())
+    tab.poll('document.body !== null && document.body.dataset.viewer === "ready"', 30,
+             "the page's first picture")
+    number = tab.send('DOM.setFileInputFiles', {'files': [path], 'nodeId': tab.node('#file')})
+    # A file that the viewer refuses opens an alert, which holds the page until it is answered.
+    try:
+        dialog = tab.wait_event('Page.javascriptDialogOpening', timeout=1)
+        print('view: the page says: ' + ' '.join(dialog['message'].split()), file=sys.stderr)
+        tab.call('Page.handleJavaScriptDialog', {'accept': True})
+    except devtools.ProtocolError:
+        pass
+    tab.answer(number, timeout=60, method='DOM.setFileInputFiles')
+    taken = ('window.viewerPage.file !== null && window.viewerPage.file.name === %s && '
+             'window.viewerPage.idle()' % json.dumps(name))
+    tab.poll(taken, 120, f'the page idle with {name} taken')
+    box = tab.evaluate('(() => { const r = document.getElementById("viewer")'
+                       '.getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; })()')
+    with open(output, 'wb') as out:
+        out.write(tab.screenshot(*box))
+print(output)
+PYTHON
+fi
 
 if [ "$windows" = no ]; then
     cmake --preset native >/dev/null

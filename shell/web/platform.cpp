@@ -12,20 +12,36 @@
 EM_JS(double, web_file_size, (), { return Module.viewerPage.file.size; });
 
 EM_ASYNC_JS(int, web_read_file, (uint8_t * into, uint32_t bytes), {
-    const file = Module.viewerPage.file;
-    const slice = 16 << 20;
+    // The file's bytes come through one buffer of 4 MiB that the stream fills again and again
+    // (a reader that brings its own buffer), each fill copied into the block at once: no other
+    // copy of the file is ever made, and nothing is left for the garbage collector.
+    const stream = Module.viewerPage.file.stream();
+    let reader = null;
+    let buffer = null;
+    try {
+        reader = stream.getReader({mode : 'byob'});
+        buffer = new ArrayBuffer(4 << 20);
+    } catch (error) {
+        reader = stream.getReader(); // a browser whose file streams are not byte streams
+    }
     let done = 0;
     try {
         while (done < bytes) {
-            const want = Math.min(slice, bytes - done);
-            const part = new Uint8Array(await file.slice(done, done + want).arrayBuffer());
-            // The heap may have grown meanwhile: its view is taken anew for every slice.
-            HEAPU8.set(part, into + done);
-            done += part.length;
-            if (part.length < want) {
+            const chunk = buffer !== null ? await reader.read(new Uint8Array(buffer))
+                                          : await reader.read();
+            if (chunk.done) {
                 break; // the file ended early
             }
+            const part = chunk.value.length <= bytes - done ? chunk.value
+                                                            : chunk.value.subarray(0, bytes - done);
+            // The heap may have grown meanwhile: its view is taken anew for every chunk.
+            HEAPU8.set(part, into + done);
+            done += part.length;
+            if (buffer !== null) {
+                buffer = chunk.value.buffer;
+            }
         }
+        reader.cancel();
     } catch (error) {
         return -1;
     }
