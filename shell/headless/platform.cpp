@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "shell/shared/arguments.h"
 #include "shell/shared/byte_paths.h"
 #include "shell/shared/workers.h"
 #include "viewer/platform.h"
@@ -164,13 +165,9 @@ Session::~Session() {
 
 void Session::start(const std::vector<std::u16string> &arguments) {
     platform.calls.push_back("command line");
-    std::vector<const char16_t *> pointers;
-    for (const std::u16string &argument : arguments) {
-        pointers.push_back(argument.c_str());
-    }
+    const Arguments line(arguments);
     Event start{Event::Start};
-    start.path = startup_file(static_cast<int>(pointers.size()),
-                              arguments.empty() ? nullptr : pointers.data());
+    start.path = startup_file(line.count(), arguments.empty() ? nullptr : line.pointers());
     send(start);
 }
 
