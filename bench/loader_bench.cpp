@@ -1,12 +1,12 @@
-// Loading speed: load_document on generated text that the fake platform holds in memory, next to
-// its floor, the least any loader must do with the same data: take a fresh block of size + 1
-// bytes, copy the data into it (as the fake's read does) and count the line feeds with memchr.
-// The figure to quote is load / floor for each kind at 64 and 256 MiB; after the runs the
-// program prints them as a table ("kind size load_ms floor_ms ratio memchr_ms"). memchr_ms is
-// the count alone, without the block and the copy. Every floor runs before the first load, on a
-// heap that no load has left memory in. The loads index big data on as many threads as the
-// machine has processors, as the native program does, unless --workers=N says how many (1:
-// the pass alone on one thread). Run a release build:
+// Loading speed: load_document into a viewer of the benchmark's own, on generated text that the
+// fake platform holds in memory, next to its floor, the least any loader must do with the same
+// data: take a fresh block of size + 1 bytes, copy the data into it (as the fake's read does) and
+// count the line feeds with memchr. The figure to quote is load / floor for each kind at 64 and 256
+// MiB; after the runs the program prints them as a table ("kind size load_ms floor_ms ratio
+// memchr_ms"). memchr_ms is the count alone, without the block and the copy. Every floor runs
+// before the first load, on a heap that no load has left memory in. The loads index big data on as
+// many threads as the machine has processors, as the native program does, unless --workers=N says
+// how many (1: the pass alone on one thread). Run a release build:
 //   loader_bench [--benchmark_filter=...] [--memory_limit_gib=N] [--workers=N]
 // or bench/loader_ratios.sh for the table alone.
 #include <benchmark/benchmark.h>
@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "bench/ratio_report.h"
 #include "document/document.h"
 #include "tests/support/fake_platform.h"
+#include "viewer/viewer.h"
 
 namespace {
 
@@ -46,19 +48,24 @@ void load(benchmark::State &state, Kind kind, size_t size) {
     const std::string &data = bench::data_for(kind, size);
     bench::install_file(data);
     fake::platform.workers = load_workers;
+    const std::unique_ptr<Viewer> viewer = make_viewer();
+    Document &document = viewer->document;
     for (auto _ : state) {
-        if (!load_document(bench::DATA_PATH) || document.line_count < 1) {
+        if (load_document(document, viewer->title_name, viewer->scroll, bench::DATA_PATH) !=
+                Loaded::Text ||
+            document.line_count < 1) {
             state.SkipWithError("load failed");
             break;
         }
         state.PauseTiming();
         state.counters["lines"] = document.line_count;
-        free_document();
+        free_document(document);
         bench::release_free_memory();
         fake::platform.calls.clear();
         state.ResumeTiming();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(size));
+    free_viewer(*viewer);
     fake::reset();
     bench::release_free_memory();
 }

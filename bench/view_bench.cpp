@@ -1,8 +1,10 @@
-// Redraw cost: one refresh_view() of the 30 lines at the top, the middle and the end of a big
-// file of each kind, loaded once through the fake platform, against present_full(), the copy of
-// the whole canvas into the screen buffer, measured in the same run. The figure to quote is
-// refresh / present for every case; after the runs the program prints them as a table
-// ("kind size position top_line refresh_us present_us ratio"). Run a release build:
+// Redraw cost: one refresh_view(viewer) and draw(viewer) of the 30 lines at the top, the middle
+// and the end of a big file of each kind, loaded once through the fake platform into a viewer of
+// the benchmark's own: the text view, the title bar and the scroller drawn and the whole window
+// copied into the screen buffer. Against present(canvas, screen, WHOLE_WINDOW), that copy alone,
+// measured in the same run. The figure to quote is refresh / present for every case; after the
+// runs the program prints them as a table ("kind size position top_line refresh_us present_us
+// ratio"). Run a release build:
 //   view_bench [--benchmark_filter=...] [--memory_limit_gib=N]
 #include <benchmark/benchmark.h>
 
@@ -10,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,8 +21,9 @@
 #include "document/document.h"
 #include "interaction/scroll.h"
 #include "render/canvas.h"
-#include "render/font.h"
 #include "tests/support/fake_platform.h"
+#include "viewer/layout.h"
+#include "viewer/viewer.h"
 
 namespace {
 
@@ -42,8 +46,19 @@ const char *position_name(Position position) {
     return "?";
 }
 
-int32_t top_line_for(Position position) {
-    const int32_t last = std::max<int32_t>(0, document.line_count - 30);
+// The viewer that every case draws, its frame drawn once.
+Viewer &bench_viewer() {
+    static const std::unique_ptr<Viewer> viewer = [] {
+        std::unique_ptr<Viewer> made = make_viewer();
+        handle(*made, Event{Event::Start});
+        draw(*made);
+        return made;
+    }();
+    return *viewer;
+}
+
+int32_t top_line_for(const Viewer &viewer, Position position) {
+    const int32_t last = std::max<int32_t>(0, viewer.document.line_count - 30);
     switch (position) {
     case Position::Top:
         return 0;
@@ -65,25 +80,27 @@ bool ensure_loaded(Kind kind, size_t size) {
     if (tried && loaded_kind == kind && loaded_size == size) {
         return loaded;
     }
-    fake::reset(); // releases the document held so far
+    Viewer &viewer = bench_viewer();
+    free_viewer(viewer); // the document held so far
     bench::release_free_memory();
     tried = true;
     loaded_kind = kind;
     loaded_size = size;
     const std::string &data = bench::data_for(kind, size);
     bench::install_file(data);
-    expand_font();
-    loaded = load_document(bench::DATA_PATH) && document.line_count >= 1;
+    loaded = load_document(viewer.document, viewer.title_name, viewer.scroll, bench::DATA_PATH) ==
+                 Loaded::Text &&
+             viewer.document.line_count >= 1;
     return loaded;
 }
 
 // The median of many copies of the whole canvas, timed right after a case's redraws: the
 // floor of that case, taken at the same moment, since the machine's speed drifts.
-double present_seconds_now() {
+double present_seconds_now(Viewer &viewer) {
     std::vector<double> times;
     for (int i = 0; i < 301; ++i) {
         const auto start = std::chrono::steady_clock::now();
-        present_full();
+        present(viewer.canvas, viewer.screen, WHOLE_WINDOW);
         benchmark::ClobberMemory();
         times.push_back(
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
@@ -97,19 +114,22 @@ void refresh(benchmark::State &state, Kind kind, size_t size, Position position)
         state.SkipWithError("load failed");
         return;
     }
-    scroll_state.top_line = top_line_for(position);
+    Viewer &viewer = bench_viewer();
+    viewer.scroll.top_line = top_line_for(viewer, position);
     for (auto _ : state) {
-        refresh_view();
+        refresh_view(viewer);
+        draw(viewer);
         benchmark::ClobberMemory();
     }
-    state.counters["top_line"] = scroll_state.top_line;
-    state.counters["lines"] = document.line_count;
-    state.counters["present_s"] = present_seconds_now();
+    state.counters["top_line"] = viewer.scroll.top_line;
+    state.counters["lines"] = viewer.document.line_count;
+    state.counters["present_s"] = present_seconds_now(viewer);
 }
 
-void present(benchmark::State &state) {
+void present_whole(benchmark::State &state) {
+    Viewer &viewer = bench_viewer();
     for (auto _ : state) {
-        present_full();
+        present(viewer.canvas, viewer.screen, WHOLE_WINDOW);
         benchmark::ClobberMemory();
     }
 }
@@ -121,10 +141,10 @@ std::string case_name(Kind kind, size_t size, Position position) {
 
 void print_table(const bench::RatioReporter &report, const std::vector<Kind> &kinds, size_t size) {
     std::string why_present;
-    const double present_s = report.seconds("present_full", &why_present);
+    const double present_s = report.seconds("present_whole", &why_present);
     std::vector<std::string> notes;
     if (present_s < 0) {
-        notes.push_back("present_full: " + why_present);
+        notes.push_back("present_whole: " + why_present);
     }
     std::printf("\n%-14s %8s %-8s %10s %11s %11s %7s\n", "kind", "size", "position", "top_line",
                 "refresh_us", "present_us", "ratio");
@@ -163,7 +183,7 @@ int main(int argc, char **argv) {
     }
     const std::vector<Kind> kinds(std::begin(bench::ALL_KINDS), std::end(bench::ALL_KINDS));
     const size_t size = 256 * MIB;
-    benchmark::RegisterBenchmark("present_full", present)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("present_whole", present_whole)->Unit(benchmark::kMicrosecond);
     for (Kind kind : kinds) {
         for (Position position : ALL_POSITIONS) {
             benchmark::RegisterBenchmark(("refresh/" + case_name(kind, size, position)).c_str(),
@@ -179,6 +199,7 @@ int main(int argc, char **argv) {
     benchmark::RunSpecifiedBenchmarks(&report);
     print_table(report, kinds, size);
     benchmark::Shutdown();
+    free_viewer(bench_viewer());
     fake::reset();
     return 0;
 }

@@ -1,6 +1,6 @@
 // What the input and viewer fuzz targets share: the reading of a fuzz input as a sequence of the
-// viewer's input events, the files that drops and the command line load, and a model of what the
-// viewer must show after each event.
+// viewer's events (viewer/viewer.h), the files that drops and the command line load, and a model
+// of what the viewer must show after each event.
 //
 // An event is a byte whose low four bits choose its kind, then the bytes of its values:
 //   0, 1 key down      2 key up      3 wheel      4, 5 press      6..9 move      10, 11 release
@@ -16,7 +16,7 @@
 // threshold, (2) two bytes for a count of line feeds, (3) two bytes for a count of full lines of
 // 80 cells, (4) a length byte, that many bytes and two bytes for how often they repeat. A shrunk
 // file then takes two bytes for the share of it that the read delivers. Frames is one byte for
-// their number, 1..8. The end of the input ends the sequence.
+// their number, 1..8: that many Tick events. The end of the input ends the sequence.
 #pragma once
 
 #include <algorithm>
@@ -28,9 +28,9 @@
 #include <vector>
 
 #include "document/document.h"
-#include "interaction/input.h"
 #include "fuzz/title_rules.h"
 #include "tests/support/fake_platform.h"
+#include "viewer/viewer.h"
 
 namespace fuzz {
 
@@ -72,8 +72,6 @@ class Bytes {
     size_t at_ = 0;
 };
 
-enum class Kind { KeyDown, KeyUp, Wheel, Press, Move, Release, Activate, Drop, Frames };
-
 // How a load goes.
 enum class Load {
     Good,
@@ -89,17 +87,20 @@ enum class Load {
     EmptyPath,      // a drop of an empty path
 };
 
-struct Event {
-    Kind kind = Kind::Activate;
-    int key = 0;
-    int16_t x = 0;
-    int16_t y = 0;
-    int16_t delta = 0;
-    int frames = 0;
+// A file to load and how its load goes.
+struct FileToLoad {
     Load load = Load::Good;
-    size_t path = 0;
+    size_t path = 0; // which of paths()
     std::string contents;
-    uint32_t deliver = ~0u;
+    uint32_t deliver = ~0u; // at most this many bytes reach the reader
+};
+
+// One event as read from the input: what the viewer is handed, how many times in a row (a run
+// of frames is that many Ticks), and for a drop the file that its load finds.
+struct Input {
+    Event event{Event::Activate};
+    int times = 1;
+    FileToLoad file;
 };
 
 // The paths files are loaded from: short, long, without and with an empty base name, with
@@ -121,10 +122,26 @@ inline const std::vector<std::u16string> &paths() {
 // Never added to the fake platform, and not on disk.
 inline const char16_t *const MISSING_PATH = u"C:\\fuzz\\missing.txt";
 
+// The path that the viewer is handed for the file: null for a drop that carries none.
+inline const char16_t *path_of(const FileToLoad &file) {
+    switch (file.load) {
+    case Load::OpenFails:
+        return MISSING_PATH;
+    case Load::NoPath:
+        return nullptr;
+    case Load::EmptyPath:
+        return u"";
+    default:
+        return paths()[file.path].c_str();
+    }
+}
+
 class EventReader {
   public:
     // max_lines bounds the files made from counts, so that a target can keep its checks cheap.
-    EventReader(Bytes &bytes, uint32_t max_lines) : bytes_(bytes), max_lines_(max_lines) {}
+    // viewer: where the knob stands, for the points read near it.
+    EventReader(Bytes &bytes, uint32_t max_lines, const Viewer &viewer)
+        : bytes_(bytes), max_lines_(max_lines), viewer_(viewer) {}
 
     // The left button as the model has it.
     bool held() const {
@@ -132,79 +149,83 @@ class EventReader {
     }
 
     // False when the input is used up.
-    bool next(Event *event) {
+    bool next(Input *input) {
         if (bytes_.done()) {
             return false;
         }
-        static const Kind kinds[16] = {Kind::KeyDown,  Kind::KeyDown, Kind::KeyUp,   Kind::Wheel,
-                                       Kind::Press,    Kind::Press,   Kind::Move,    Kind::Move,
-                                       Kind::Move,     Kind::Move,    Kind::Release, Kind::Release,
-                                       Kind::Activate, Kind::Drop,    Kind::Frames,  Kind::Frames};
-        *event = Event{};
-        event->kind = kinds[bytes_.byte() & 15];
-        if (held_ && (event->kind == Kind::Press || event->kind == Kind::Drop)) {
-            event->kind = Kind::Release;
+        static const Event::Kind kinds[16] = {
+            Event::KeyDown,    Event::KeyDown,    Event::KeyUp,    Event::Wheel,
+            Event::ButtonDown, Event::ButtonDown, Event::Move,     Event::Move,
+            Event::Move,       Event::Move,       Event::ButtonUp, Event::ButtonUp,
+            Event::Activate,   Event::Drop,       Event::Tick,     Event::Tick};
+        *input = Input{};
+        Event &event = input->event;
+        event.kind = kinds[bytes_.byte() & 15];
+        if (held_ && (event.kind == Event::ButtonDown || event.kind == Event::Drop)) {
+            event.kind = Event::ButtonUp;
         }
-        switch (event->kind) {
-        case Kind::KeyDown:
-        case Kind::KeyUp:
-            event->key = key();
+        switch (event.kind) {
+        case Event::KeyDown:
+        case Event::KeyUp:
+            event.key = key();
             break;
-        case Kind::Wheel:
-            event->delta = static_cast<int16_t>(bytes_.word());
+        case Event::Wheel:
+            event.delta = static_cast<int16_t>(bytes_.word());
             break;
-        case Kind::Press:
-        case Kind::Move:
-        case Kind::Release:
-            point(event);
-            if (event->kind != Kind::Move) {
-                held_ = event->kind == Kind::Press;
+        case Event::ButtonDown:
+        case Event::Move:
+        case Event::ButtonUp:
+            point(&event);
+            if (event.kind != Event::Move) {
+                held_ = event.kind == Event::ButtonDown;
             }
             break;
-        case Kind::Activate:
+        case Event::Drop:
+            dropped_file(&input->file);
+            event.path = path_of(input->file);
             break;
-        case Kind::Drop:
-            file(event);
+        case Event::Tick:
+            input->times = 1 + bytes_.byte() % 8;
             break;
-        case Kind::Frames:
-            event->frames = 1 + bytes_.byte() % 8;
+        default: // an activation change has no values
             break;
         }
         return true;
     }
 
-    // A file to load: how the load goes, the path and the contents.
-    void file(Event *event) {
+    // The file named on the command line: a byte for how the load goes (below 0x80 well), a
+    // byte for the path, two bytes for the length and the bytes themselves; a shrunk file then
+    // as for a drop.
+    void command_line_file(FileToLoad *file) {
+        const uint8_t how = bytes_.byte();
+        file->load =
+            how < 0x80 ? Load::Good : static_cast<Load>(how % static_cast<int>(Load::NoPath));
+        file->path = bytes_.byte() % paths().size();
+        file->contents = bytes_.take(bytes_.word());
+        shrink(file);
+    }
+
+  private:
+    // A dropped file: how the load goes, the path and the contents.
+    void dropped_file(FileToLoad *file) {
         static const Load loads[16] = {
             Load::Good,        Load::Good,          Load::Good,      Load::Good,
             Load::Good,        Load::Good,          Load::Shrunk,    Load::OpenFails,
             Load::SizeUnknown, Load::TooBig,        Load::ReadFails, Load::DataBlockFails,
             Load::MarksFail,   Load::LongLinesFail, Load::NoPath,    Load::EmptyPath};
-        event->load = loads[bytes_.byte() & 15];
-        event->path = bytes_.byte() % paths().size();
-        event->contents = contents();
-        if (event->load == Load::Shrunk) {
-            event->deliver =
-                static_cast<uint32_t>(uint64_t{bytes_.word()} * event->contents.size() / 0xFFFF);
+        file->load = loads[bytes_.byte() & 15];
+        file->path = bytes_.byte() % paths().size();
+        file->contents = contents();
+        shrink(file);
+    }
+
+    void shrink(FileToLoad *file) {
+        if (file->load == Load::Shrunk) {
+            file->deliver =
+                static_cast<uint32_t>(uint64_t{bytes_.word()} * file->contents.size() / 0xFFFF);
         }
     }
 
-    // The file named on the command line: a byte for how the load goes (below 0x80 well), a
-    // byte for the path, two bytes for the length and the bytes themselves; a shrunk file then
-    // as for a drop.
-    void command_line_file(Event *event) {
-        const uint8_t how = bytes_.byte();
-        event->load =
-            how < 0x80 ? Load::Good : static_cast<Load>(how % static_cast<int>(Load::NoPath));
-        event->path = bytes_.byte() % paths().size();
-        event->contents = bytes_.take(bytes_.word());
-        if (event->load == Load::Shrunk) {
-            event->deliver =
-                static_cast<uint32_t>(uint64_t{bytes_.word()} * event->contents.size() / 0xFFFF);
-        }
-    }
-
-  private:
     int key() {
         static const int moving[6] = {KEY_UP,        KEY_DOWN, KEY_PAGE_UP,
                                       KEY_PAGE_DOWN, KEY_HOME, KEY_END};
@@ -236,8 +257,8 @@ class EventReader {
         }
         case 2: {
             // Window rows 2 * knob_top + 23 .. 2 * (knob_top + knob_height) + 23 press the knob.
-            const int top = scroll_state.knob_top;
-            const int height = scroll_state.knob_height;
+            const int top = viewer_.scroll.knob_top;
+            const int height = viewer_.scroll.knob_height;
             x = 649 + bytes_.byte() % 10;
             y = 2 * top + 23 + bytes_.byte() % (2 * height + 7) - 3;
             break;
@@ -293,6 +314,7 @@ class EventReader {
 
     Bytes &bytes_;
     uint32_t max_lines_;
+    const Viewer &viewer_;
     bool held_ = false;
     int last_x_ = 0;
     int last_y_ = 0;
@@ -309,35 +331,27 @@ struct Model {
     ScrollState kept{}; // the knob of the picture kept
 };
 
-// Puts the event's file into the fake platform and arms its failure; the path to load.
-inline const char16_t *arrange_load(const Event &event) {
-    const std::u16string &path = paths()[event.path];
+// Puts the file into the fake platform and arms its failure, for the load that comes next. The
+// bytes are read from the file's own, which must outlive the load, so that files of many
+// megabytes are not copied for each read.
+inline void arrange_load(const FileToLoad &file) {
     fake::platform.fail_allocation = -1;
-    switch (event.load) {
-    case Load::OpenFails:
-        return MISSING_PATH;
-    case Load::NoPath:
-        return nullptr;
-    case Load::EmptyPath:
-        return u"";
-    default:
-        break;
+    if (file.load == Load::OpenFails || file.load == Load::NoPath || file.load == Load::EmptyPath) {
+        return;
     }
-    // The bytes are read from the event's own, which outlive the load, so that files of many
-    // megabytes are not copied for each read.
-    fake::File &file = fake::add_file(path, std::string());
-    file.shared_contents = &event.contents;
-    file.reported_size = event.contents.size();
-    file.deliver = event.deliver;
-    switch (event.load) {
+    fake::File &added = fake::add_file(paths()[file.path], std::string());
+    added.shared_contents = &file.contents;
+    added.reported_size = file.contents.size();
+    added.deliver = file.deliver;
+    switch (file.load) {
     case Load::SizeUnknown:
-        file.size_known = false;
+        added.size_known = false;
         break;
     case Load::TooBig:
-        file.reported_size = uint64_t{MAX_FILE_SIZE} + 1;
+        added.reported_size = uint64_t{MAX_FILE_SIZE} + 1;
         break;
     case Load::ReadFails:
-        file.read_fails = true;
+        added.read_fails = true;
         break;
     case Load::DataBlockFails:
         fake::platform.fail_allocation = fake::platform.allocations;
@@ -351,20 +365,56 @@ inline const char16_t *arrange_load(const Event &event) {
     default:
         break;
     }
-    return path.c_str();
+}
+
+// The effects that opening the file must have, in order: the wait cursor, the error box when
+// its size is refused, the arrow again.
+inline std::vector<Effect::Kind> opening_effects(const FileToLoad &file) {
+    if (file.load == Load::NoPath || file.load == Load::EmptyPath) {
+        return {};
+    }
+    if (file.load == Load::SizeUnknown || file.load == Load::TooBig) {
+        return {Effect::WaitCursor, Effect::ErrorBox, Effect::ArrowCursor};
+    }
+    return {Effect::WaitCursor, Effect::ArrowCursor};
+}
+
+// The effects carried out are these kinds in this order, and an error box says that the file
+// is too big.
+inline void check_effects(const std::vector<Effect> &effects,
+                          const std::vector<Effect::Kind> &expected, const char *what) {
+    bool same = effects.size() == expected.size();
+    for (size_t i = 0; same && i < effects.size(); ++i) {
+        same = effects[i].kind == expected[i];
+        if (same && effects[i].kind == Effect::ErrorBox) {
+            same = effects[i].text != nullptr && effects[i].caption != nullptr &&
+                   std::u16string(effects[i].text) == TOO_BIG_TEXT &&
+                   std::u16string(effects[i].caption) == TOO_BIG_CAPTION;
+        }
+    }
+    check(same, what);
+}
+
+// A drop opens the file it carries, if any, and then brings the window to the front.
+inline void check_drop_effects(const FileToLoad &file, const std::vector<Effect> &effects) {
+    std::vector<Effect::Kind> expected = opening_effects(file);
+    expected.push_back(Effect::BringToFront);
+    check_effects(effects, expected,
+                  "a drop shows the wait cursor while its file loads, the error box for a refused "
+                  "size and the arrow again, then brings the window to the front");
 }
 
 enum class Outcome { Shown, Unchanged, Emptied };
 
-// After the load of arrange_load: brings the model up to date. calls_before: the length of the
-// call log before the load; before: the scroll state then.
-inline Outcome settle_load(const Event &event, Model &model, size_t calls_before,
+// After the load of a file arranged by arrange_load: brings the model up to date. calls_before:
+// the length of the call log before the load; before: the scroll state then.
+inline Outcome settle_load(const FileToLoad &file, Model &model, size_t calls_before,
                            const ScrollState &before) {
     fake::platform.fail_allocation = -1;
     const auto &calls = fake::platform.calls;
     const bool allocation_failed = std::find(calls.begin() + static_cast<long>(calls_before),
                                              calls.end(), "allocate fails") != calls.end();
-    Load load = event.load;
+    Load load = file.load;
     if (load == Load::LongLinesFail && !allocation_failed) {
         load = Load::Good; // no long line: the switch was never reached
     }
@@ -372,9 +422,8 @@ inline Outcome settle_load(const Event &event, Model &model, size_t calls_before
                                 load == Load::LongLinesFail),
           "the allocation that was made to fail is the one that failed");
     if (load == Load::Good || load == Load::Shrunk) {
-        model.text =
-            event.contents.substr(0, std::min<size_t>(event.contents.size(), event.deliver));
-        model.title = title_rules_name(paths()[event.path], fake::platform.path_separator);
+        model.text = file.contents.substr(0, std::min<size_t>(file.contents.size(), file.deliver));
+        model.title = title_rules_name(paths()[file.path], fake::platform.path_separator);
         model.has_text = true;
         model.emptied = false;
         return Outcome::Shown;
@@ -392,44 +441,27 @@ inline Outcome settle_load(const Event &event, Model &model, size_t calls_before
 }
 
 // Whether the event must end the viewer: Escape, or a release on the close gadget that it holds.
-inline bool ends_viewer(const Event &event) {
-    if (event.kind == Kind::KeyDown) {
+inline bool ends_viewer(const Event &event, const Viewer &viewer) {
+    if (event.kind == Event::KeyDown) {
         return event.key == KEY_ESCAPE;
     }
-    return event.kind == Kind::Release && pointer_state.close_pressed && event.x >= 0 &&
+    return event.kind == Event::ButtonUp && viewer.pointer.close_pressed && event.x >= 0 &&
            event.x <= 17 && event.y >= 0 && event.y <= 21;
 }
 
-// Hands a key, wheel, pointer or activation event to its handler, as the window procedure
-// does. False for a drop or a run of frames, which each target carries out its own way.
-inline bool deliver_input(const Event &event) {
-    switch (event.kind) {
-    case Kind::KeyDown:
-        handle_key_down(event.key);
-        return true;
-    case Kind::KeyUp:
-        handle_key_up(event.key);
-        return true;
-    case Kind::Wheel:
-        handle_wheel(event.delta);
-        return true;
-    case Kind::Press:
-        handle_button_down(event.x, event.y);
-        return true;
-    case Kind::Move:
-        handle_mouse_move(event.x, event.y);
-        return true;
-    case Kind::Release:
-        handle_button_up(event.x, event.y);
-        return true;
-    case Kind::Activate:
-        handle_activate_app();
-        return true;
-    case Kind::Drop:
-    case Kind::Frames:
-        return false;
-    }
-    return false;
+// The End effect is among these.
+inline bool has_end(const std::vector<Effect> &effects) {
+    return std::any_of(effects.begin(), effects.end(),
+                       [](const Effect &effect) { return effect.kind == Effect::End; });
+}
+
+// After an event that ended the session: the end is the last thing logged, and the text has
+// been released.
+inline void check_ended(const fake::Session &session) {
+    check(session.ended(), "the End effect ends the session");
+    check(!fake::platform.calls.empty() && fake::platform.calls.back() == "end",
+          "the end is the last thing the viewer does");
+    check(fake::platform.live_blocks == 0, "the text is released at the end");
 }
 
 } // namespace fuzz

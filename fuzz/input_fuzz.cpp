@@ -1,20 +1,21 @@
-// fuzz: libFuzzer target for the input handlers (interaction/input.h) after the start-up, on the
-// fake platform. Each input is a sequence of keys, wheel notches, presses, moves and releases of
-// the left button anywhere, activation changes, drops of files and auto-repeat steps, read as
-// fuzz/events.h describes. After every event the view position, the knob, the pointer state and
-// the title name are checked against their rules (fuzz/invariants.h); Escape and a release on
-// the close gadget must end the viewer, and nothing else may. Build with the fuzz preset, then:
+// fuzz: libFuzzer target for the viewer's handling of input (viewer/viewer.h, interaction/) after
+// the start-up, headless. Each input is a sequence of keys, wheel notches, presses, moves and
+// releases of the left button anywhere, activation changes, drops of files and runs of frames,
+// read as fuzz/events.h describes, each handed to a fresh session as the viewer's events. After
+// every event the view position, the knob, the pointer state and the title name are checked
+// against their rules (fuzz/invariants.h); Escape and a release on the close gadget must end the
+// viewer, and nothing else may. Build with the fuzz preset, then:
 //   build/fuzz/fuzz/input_fuzz fuzz/corpus/input_fuzz -max_len=4096
 // A broken rule aborts, and libFuzzer saves the input as crash-<hash>.
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "fuzz/events.h"
 #include "fuzz/invariants.h"
-#include "interaction/input.h"
-#include "shell/viewer.h"
 #include "tests/support/fake_platform.h"
+#include "viewer/viewer.h"
 
 namespace {
 
@@ -23,58 +24,57 @@ constexpr int MOST_EVENTS = 1000;
 // Files up to 2^24 lines, where the knob's products outgrow 32 bits.
 constexpr uint32_t MOST_LINES = 1u << 24;
 
-void run_event(const fuzz::Event &event, fuzz::Model &model, const fuzz::EventReader &reader) {
-    if (fuzz::deliver_input(event)) {
-        return;
-    }
-    switch (event.kind) {
-    case fuzz::Kind::Drop: {
+// Hands the input to the viewer and checks the rules after each of its events; false once the
+// viewer has ended.
+bool run_input(fake::Session &session, const fuzz::Input &input, fuzz::Model &model,
+               const fuzz::EventReader &reader) {
+    const Viewer &viewer = session.viewer();
+    for (int n = 0; n < input.times; ++n) {
+        const bool ends = fuzz::ends_viewer(input.event, viewer);
         const size_t calls = fake::platform.calls.size();
-        const ScrollState before = scroll_state;
-        handle_drop(fuzz::arrange_load(event));
-        fuzz::settle_load(event, model, calls, before);
-        fuzz::check(fake::platform.calls.back() == "bring to front",
-                    "a drop brings the window to the front");
-        break;
-    }
-    case fuzz::Kind::Frames:
-        for (int i = 0; i < event.frames; ++i) {
-            auto_repeat_step();
-            fuzz::check_state(model, reader.held());
+        const ScrollState before = viewer.scroll;
+        if (input.event.kind == Event::Drop) {
+            fuzz::arrange_load(input.file);
         }
-        break;
-    default: // delivered above
-        break;
+        session.send(input.event);
+        const std::vector<Effect> effects = session.take_effects();
+        fuzz::check(
+            fuzz::has_end(effects) == ends,
+            "the viewer ends on Escape and on a release on the close gadget, and only then");
+        if (ends) {
+            fuzz::check_ended(session);
+            return false;
+        }
+        if (input.event.kind == Event::Drop) {
+            fuzz::settle_load(input.file, model, calls, before);
+            fuzz::check_drop_effects(input.file, effects);
+        }
+        fuzz::check_state(viewer, model, reader.held());
     }
+    return true;
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fake::reset();
-    fake::platform.arguments = {u"viewer.exe"};
-    fuzz::check(start_viewer(), "the viewer starts");
-    fuzz::Bytes bytes(data, size);
-    fuzz::EventReader reader(bytes, MOST_LINES);
-    fuzz::Model model;
-    fuzz::check_state(model, reader.held());
+    {
+        fake::Session session;
+        session.start({u"viewer.exe"});
+        fuzz::Bytes bytes(data, size);
+        fuzz::EventReader reader(bytes, MOST_LINES, session.viewer());
+        fuzz::Model model;
+        fuzz::check(session.take_effects().empty(), "a start-up without a file has no effects");
+        fuzz::check_state(session.viewer(), model, reader.held());
 
-    fuzz::Event event;
-    for (int n = 0; n < MOST_EVENTS && reader.next(&event); ++n) {
-        const bool ends = fuzz::ends_viewer(event);
-        try {
-            run_event(event, model, reader);
-        } catch (const fake::ProcessExit &) {
-            fuzz::check(ends, "only Escape and a release on the close gadget end the viewer");
-            const auto &calls = fake::platform.calls;
-            fuzz::check(calls.size() >= 2 && calls[calls.size() - 2] == "close window",
-                        "the window is closed before the end");
-            fuzz::check(fake::platform.live_blocks == 0, "the text is released at the end");
-            break;
+        fuzz::Input input;
+        for (int n = 0; n < MOST_EVENTS && reader.next(&input); ++n) {
+            if (!run_input(session, input, model, reader)) {
+                break;
+            }
         }
-        fuzz::check(!ends, "Escape and a release on the close gadget end the viewer");
-        fuzz::check_state(model, reader.held());
     }
+    fuzz::check(fake::platform.live_blocks == 0, "the text is released with the session");
     fake::reset();
     return 0;
 }

@@ -6,9 +6,9 @@
 
 #include "document/document.h"
 #include "fuzz/events.h"
-#include "interaction/input.h"
 #include "interaction/scroll.h"
 #include "tests/support/fake_platform.h"
+#include "viewer/viewer.h"
 
 namespace fuzz {
 
@@ -31,8 +31,10 @@ inline Knob knob_rule(int64_t line_count, int64_t top_line) {
     return {static_cast<int>(top), static_cast<int>(height)};
 }
 
-inline void check_state(const Model &model, bool held) {
-    const ScrollState &s = scroll_state;
+// held: the left button as the event reader's model has it.
+inline void check_state(const Viewer &viewer, const Model &model, bool held) {
+    const Document &document = viewer.document;
+    const ScrollState &s = viewer.scroll;
     const int32_t count = document.line_count;
 
     // The text held, and no more blocks than it needs.
@@ -64,7 +66,7 @@ inline void check_state(const Model &model, bool held) {
 
     // The pointer: at most one gadget holds the button, only while it is down; an arrow repeats
     // only while it is pressed.
-    const PointerState &p = pointer_state;
+    const PointerState &p = viewer.pointer;
     const int holders = p.close_pressed + p.knob_dragging + p.up_pressed + p.down_pressed;
     check(holders <= 1, "at most one gadget holds the button");
     check(holders == 0 || held, "no gadget holds the button once it is up");
@@ -72,8 +74,8 @@ inline void check_state(const Model &model, bool held) {
     check(!p.down_repeat || p.down_pressed, "the down arrow repeats only while pressed");
 
     // The title name: the base name of the last file shown.
-    check(std::memchr(title_name.text, 0, sizeof title_name.text) != nullptr &&
-              model.title == title_name.text,
+    const TitleName &title = viewer.title_name;
+    check(std::memchr(title.text, 0, sizeof title.text) != nullptr && model.title == title.text,
           "the title name is the base name of the file shown");
 }
 

@@ -1,5 +1,6 @@
-// fuzz: libFuzzer target for the line cutting of load_document on the fake platform. Each
-// input is the contents of a file. The fuzz folder is built only with clang:
+// fuzz: libFuzzer target for the line cutting of load_document on the fake platform, into a
+// fresh viewer's document for each input. Each input is the contents of a file. The fuzz folder
+// is built only with clang:
 //   CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 //   cmake --build build/fuzz --target loader_fuzz
 //   mkdir -p build/fuzz/corpus
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include "tests/support/document_text.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/line_rules.h"
+#include "viewer/viewer.h"
 
 namespace {
 
@@ -32,19 +35,20 @@ void check(bool condition) {
 
 // Loads contents, of which the read delivers only the first delivered bytes, and checks what
 // must hold for any text.
-std::vector<std::string> load(const std::string &contents, uint32_t delivered) {
+std::vector<std::string> load(Viewer &viewer, const std::string &contents, uint32_t delivered) {
     fake::add_file(PATH, contents).deliver = delivered;
-    check(load_document(PATH));
+    check(load_document(viewer.document, viewer.title_name, viewer.scroll, PATH) == Loaded::Text);
+    const Document &document = viewer.document;
     check(document.data != nullptr && document.marks != nullptr);
     check(document.line_count >= 1);
     check(static_cast<size_t>(document.line_count) <=
           std::min<size_t>(contents.size(), delivered) + 1);
     check(fake::platform.live_blocks == (document.long_lines != nullptr ? 3 : 2));
-    check(scroll_state.top_line == 0);
-    check(scroll_state.max_top_line == document.line_count - 30);
+    check(viewer.scroll.top_line == 0);
+    check(viewer.scroll.max_top_line == document.line_count - 30);
     // Every line as the text view cuts it is the line of a plain reading of the rules over the
     // bytes that were read.
-    std::vector<std::string> lines = fake::document_lines();
+    std::vector<std::string> lines = fake::document_lines(document);
     check(lines ==
           fake::reference_lines(contents.substr(0, std::min<size_t>(contents.size(), delivered))));
     return lines;
@@ -57,15 +61,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fake::reset();
     // Unread bytes of the data block are line feeds, so a pass that ran over them would show.
     fake::platform.poison = '\n';
-    load(contents, ~0u);
+    const std::unique_ptr<Viewer> viewer = make_viewer();
+    load(*viewer, contents, ~0u);
 
     // A file that shrank to half its size after its size was taken shows what a file of that
     // half shows.
     const uint32_t half = static_cast<uint32_t>(size / 2);
-    const std::vector<std::string> shrunk = load(contents, half);
-    check(load(contents.substr(0, half), ~0u) == shrunk);
+    const std::vector<std::string> shrunk = load(*viewer, contents, half);
+    check(load(*viewer, contents.substr(0, half), ~0u) == shrunk);
 
-    fake::reset();
+    free_viewer(*viewer);
     check(fake::platform.live_blocks == 0);
+    fake::reset();
     return 0;
 }

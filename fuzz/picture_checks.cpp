@@ -19,7 +19,7 @@ std::vector<std::string> plain_lines(const std::string &text) {
     return fake::reference_lines(text);
 }
 
-void take_picture(Picture *picture) {
+void take_picture(const Canvas &canvas, Picture *picture) {
     picture->pixels.resize(8 * 629 + 240 * 641);
     uint32_t *next = picture->pixels.data();
     for (int y = 1; y <= 8; ++y, next += 629) {
@@ -30,7 +30,7 @@ void take_picture(Picture *picture) {
     }
 }
 
-bool shows_picture(const Picture &picture) {
+bool shows_picture(const Canvas &canvas, const Picture &picture) {
     if (picture.pixels.size() != 8 * 629 + 240 * 641) {
         return false;
     }
@@ -67,7 +67,7 @@ GlyphRows glyph_rows() {
 
 } // namespace
 
-bool text_view_shows(const std::vector<std::string> &lines, int32_t top) {
+bool text_view_shows(const Canvas &canvas, const std::vector<std::string> &lines, int32_t top) {
     static const GlyphRows rows = glyph_rows();
     uint32_t expected[641];
     expected[640] = COLOR_GREY;
@@ -84,17 +84,16 @@ bool text_view_shows(const std::vector<std::string> &lines, int32_t top) {
                     std::fill_n(&expected[8 * j], 8, COLOR_GREY);
                 }
             }
-            // The top byte of a canvas word is not shown.
             const uint32_t *row = &canvas.pixels[(11 + 8 * r + y) * 663 + 4];
             for (int x = 0; x < 641; ++x) {
-                differences |= (row[x] & 0xFFFFFF) ^ expected[x];
+                differences |= row[x] ^ expected[x];
             }
         }
     }
     return differences == 0;
 }
 
-bool title_bar_shows(const std::string &name, int32_t count, int32_t top) {
+bool title_bar_shows(const Canvas &canvas, const std::string &name, int32_t count, int32_t top) {
     bool ink[8][629] = {};
     auto put = [&ink](const std::string &text, int x0) {
         for (size_t k = 0; k < text.size(); ++k) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "render/canvas.h"
+
 namespace fuzz {
 
 // The lines of text by the plain reading of the line rules (tests/support/line_rules.h).
@@ -19,17 +21,18 @@ struct Picture {
 };
 
 // Keeps what the canvas shows there in picture.
-void take_picture(Picture *picture);
+void take_picture(const Canvas &canvas, Picture *picture);
 // The canvas shows the picture in the title bar's text area and the text view.
-bool shows_picture(const Picture &picture);
+bool shows_picture(const Canvas &canvas, const Picture &picture);
 
 // The text view, x 4..644 and y 11..250: row r shows lines[top + r] (blank past the last line),
 // each byte in its glyph, black ink on grey paper.
-bool text_view_shows(const std::vector<std::string> &lines, int32_t top);
+bool text_view_shows(const Canvas &canvas, const std::vector<std::string> &lines, int32_t top);
 
 // The title bar's text area, x 31..659 and y 1..8: the title for name (the prompt when it is
 // empty) and, for more than a page of line_count lines, the position from top_line on top of
 // it, black ink on blue.
-bool title_bar_shows(const std::string &name, int32_t line_count, int32_t top_line);
+bool title_bar_shows(const Canvas &canvas, const std::string &name, int32_t line_count,
+                     int32_t top_line);
 
 } // namespace fuzz

@@ -1,6 +1,7 @@
 // fuzz: libFuzzer target for make_title_name, checked against a plain reading of the title
 // rules (fuzz/title_rules.h). Each input describes one UTF-16 path and the separator that ends
-// its folder part: '/' when bit 1 of the first byte is set, else '\\'. When the first byte is
+// its folder part: none (a browser's file name) when bits 1 and 2 of the first byte are set, '/'
+// when bit 1 alone is, else '\\'. When the first byte is
 // odd, the rest is read as the path's units, two bytes each, least significant first. Otherwise
 // each byte after the first adds units by its top three bits:
 //   0 a letter, 1 a backslash or (odd low bits) a slash, 2 a high surrogate, 3 a low surrogate,
@@ -70,7 +71,8 @@ std::u16string path_of(const uint8_t *data, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const std::u16string units = path_of(data, size);
-    fake::platform.path_separator = size > 0 && (data[0] & 2) != 0 ? u'/' : u'\\';
+    const uint8_t first = size > 0 ? data[0] : 0;
+    fake::platform.path_separator = (first & 6) == 6 ? 0 : (first & 2) != 0 ? u'/' : u'\\';
     // The path in a block of exactly its length and a 0, and the name in a block of exactly the
     // title's 260 bytes, so that AddressSanitizer sees any access past either.
     std::vector<char16_t> path(units.begin(), units.end());

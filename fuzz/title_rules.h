@@ -7,8 +7,15 @@
 namespace fuzz {
 
 // units: the path's UTF-16 units; a 0 among them ends the path. separator: what ends the folder
-// part, '\\' on Windows and '/' on Linux.
-inline std::string title_rules_name(const std::u16string &units, char16_t separator) {
+// part, '\\' on Windows, '/' on Linux and 0 in a browser (no folder part).
+inline std::string title_rules_name(const std::u16string &whole, char16_t separator) {
+    // Windows reads the first 259 units of the path; elsewhere the name after the last
+    // separator of the whole path is read.
+    std::u16string units = whole.substr(0, whole.find(u'\0'));
+    if (separator != u'\\' && separator != 0) {
+        units = units.substr(
+            units.rfind(separator) == std::u16string::npos ? 0 : units.rfind(separator) + 1);
+    }
     // Unit by unit to one byte a character, at most 259 units.
     std::string converted;
     size_t used = 0;
@@ -34,7 +41,7 @@ inline std::string title_rules_name(const std::u16string &units, char16_t separa
     // The base name: what follows the last separator, or everything.
     std::string base = converted;
     for (size_t i = 0; i < converted.size(); ++i) {
-        if (static_cast<unsigned char>(converted[i]) == separator) {
+        if (separator != 0 && static_cast<unsigned char>(converted[i]) == separator) {
             base = converted.substr(i + 1);
         }
     }
