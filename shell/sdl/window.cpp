@@ -2,6 +2,9 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#if defined(VIEWER_X11) && defined(SDL_VIDEO_DRIVER_X11)
+#include <X11/Xproto.h>
+#endif
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
@@ -125,6 +128,30 @@ bool pointer_on_screen(int *x, int *y) {
 #endif
     return false;
 }
+
+#if defined(VIEWER_X11) && defined(SDL_VIDEO_DRIVER_X11)
+// SDL wakes its own wait for events by sending its window an event through a second connection
+// to the X server. One still on its way when the window is closed comes back as an error, which
+// would end the program with status 1 instead of 0 as it closes. That error is not the viewer's;
+// every other goes to SDL's own handler.
+int (*sdl_x_error_handler)(Display *, XErrorEvent *) = nullptr;
+
+int on_x_error(Display *display, XErrorEvent *error) {
+    if (error->error_code == BadWindow && error->request_code == X_SendEvent) {
+        return 0;
+    }
+    return sdl_x_error_handler != nullptr ? sdl_x_error_handler(display, error) : 0;
+}
+
+void take_x_errors() {
+    const char *driver = SDL_GetCurrentVideoDriver();
+    if (driver != nullptr && std::strcmp(driver, "x11") == 0) {
+        sdl_x_error_handler = XSetErrorHandler(on_x_error);
+    }
+}
+#else
+void take_x_errors() {}
+#endif
 
 // The window follows the pointer: it is placed where the pointer holds it. A motion's own window
 // coordinates are not enough for that under X11: motions that the server sent before the last
@@ -452,6 +479,7 @@ bool create_window() {
         std::fprintf(stderr, "marbelquintorvex: cannot open a display: %s\n", reason.c_str());
         return false;
     }
+    take_x_errors();
     SDL_Rect screen{0, 0, WIDTH, HEIGHT};
     SDL_GetDisplayBounds(0, &screen);
     const int left = screen.x + centred_origin(screen.w, WIDTH);
