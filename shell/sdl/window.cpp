@@ -131,9 +131,9 @@ bool pointer_on_screen(int *x, int *y) {
 
 #if defined(VIEWER_X11) && defined(SDL_VIDEO_DRIVER_X11)
 // SDL wakes its own wait for events by sending its window an event through a second connection
-// to the X server. One still on its way when the window is closed comes back as an error, which
-// would end the program with status 1 instead of 0 as it closes. That error is not the viewer's;
-// every other goes to SDL's own handler.
+// to the X server. One still on its way when a window is closed (the error box's, or the
+// viewer's at the end) comes back as an error, which Xlib's own handler answers by ending the
+// program with status 1. That error is not the viewer's; every other goes to SDL's handler.
 int (*sdl_x_error_handler)(Display *, XErrorEvent *) = nullptr;
 
 int on_x_error(Display *display, XErrorEvent *error) {
@@ -182,12 +182,14 @@ void repaint() {
     show(whole);
 }
 
+// The window goes at once; the rest goes with the process. SDL_Quit is not called: it would read
+// back, with Xlib's handler that ends the program with status 1, the error of a wake-up that SDL
+// sent its window through its second connection just before the window went (see on_x_error).
 [[noreturn]] void end_viewer() {
     native.showing = false;
     SDL_DestroyWindow(native.window);
     native.window = nullptr;
     free_viewer(*native.viewer);
-    SDL_Quit();
     std::exit(0);
 }
 
