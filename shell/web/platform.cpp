@@ -1,14 +1,15 @@
 // The seam in a browser: memory from the WebAssembly heap, one worker, and the file the user
-// chose or dropped, read by the page in slices straight into the viewer's block.
+// chose or dropped, read from its stream straight into the viewer's block.
 #include "viewer/platform.h"
 
 #include <emscripten.h>
 
 #include <cstdlib>
 
-// The file the page was handed last: its size, and its bytes read in slices with
-// File.slice().arrayBuffer() into the block. The read waits for the browser (the viewer's call
-// is suspended meanwhile and resumed when the bytes are there).
+// The file the page was handed last: its size, and its bytes read from its stream straight into
+// the block. The read waits for the browser (the viewer's call is suspended meanwhile and
+// resumed when the bytes are there). The bodies are JavaScript, which clang-format would break.
+// clang-format off
 EM_JS(double, web_file_size, (), { return Module.viewerPage.file.size; });
 
 EM_ASYNC_JS(int, web_read_file, (uint8_t * into, uint32_t bytes), {
@@ -47,6 +48,7 @@ EM_ASYNC_JS(int, web_read_file, (uint8_t * into, uint32_t bytes), {
     }
     return done;
 });
+// clang-format on
 
 void *platform_allocate(size_t bytes) {
     return std::malloc(bytes == 0 ? 1 : bytes);
