@@ -31,7 +31,6 @@ says whether each target is met.
 """
 
 import argparse
-import importlib.util
 import json
 import os
 import pathlib
@@ -49,6 +48,11 @@ sys.path.insert(0, os.path.join(REPOSITORY, 'tests', 'web'))
 import devtools  # noqa: E402
 from harness import Failure, log, read_png, resident_kib  # noqa: E402
 
+# The prose writer and the page cache warming of the desktop benchmark; the canvas screenshots
+# of the page's tests.
+import e2e_bench  # noqa: E402
+import page_cases  # noqa: E402
+
 MIB = 1024 * 1024
 FIRST_PICTURE_TARGET = 0.150  # seconds
 LOAD_TARGET = 1.5
@@ -56,18 +60,6 @@ MEMORY_TARGET = 1.3
 SETTLE_SECONDS = 1.0
 
 
-def load_module(name, path):
-    spec = importlib.util.spec_from_file_location(name, path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
-
-
-# The prose writer and the page cache warming of the desktop benchmark; the canvas screenshots
-# of the page's tests.
-e2e_bench = load_module('e2e_bench', os.path.join(REPOSITORY, 'bench', 'e2e_bench.py'))
-page_cases = load_module('page_cases', os.path.join(REPOSITORY, 'tests', 'web',
-                                                    'page_cases.py'))
 
 
 def page_url(options):

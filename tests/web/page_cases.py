@@ -15,7 +15,6 @@ The files and tables are the desktop suite's (tests/e2e/cases.py) wherever they 
 """
 
 import argparse
-import importlib.util
 import os
 import pathlib
 import subprocess
@@ -29,18 +28,8 @@ sys.path.insert(0, os.path.join(REPOSITORY, 'tests', 'e2e'))
 import devtools  # noqa: E402
 from harness import (CONVERT, WINDOW_HEIGHT, WINDOW_WIDTH, Failure, differing_pixels,  # noqa: E402
                      log, write_png)
+import cases as desktop  # noqa: E402  (the desktop suite's cases)
 
-
-def load_desktop_cases():
-    """The desktop suite's cases.py, under a name of its own."""
-    spec = importlib.util.spec_from_file_location(
-        'desktop_cases', os.path.join(REPOSITORY, 'tests', 'e2e', 'cases.py'))
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
-
-
-desktop = load_desktop_cases()
 expect = desktop.expect
 write_file = desktop.write_file
 numbered_lines = desktop.numbered_lines
