@@ -5,11 +5,6 @@
 
 namespace {
 
-Effect effect(Effect::Kind kind) {
-    Effect out{kind};
-    return out;
-}
-
 void show_close(Viewer &viewer, bool pressed) {
     viewer.looks.close = pressed;
     viewer.redraw.close = true;
@@ -45,14 +40,14 @@ void press_on_track(Viewer &viewer, int y, Effects &effects) {
         scroll_page_down(viewer);
     }
     viewer.redraw.scroller = true; // shown after every press on the track, paged or not
-    effects.add(effect(Effect::TakeCapture));
+    effects.add(Effect{Effect::TakeCapture});
 }
 
 } // namespace
 
 void handle_key_down(Viewer &viewer, int key, Effects &effects) {
     if (key == KEY_ESCAPE) {
-        effects.add(effect(Effect::End));
+        effects.add(Effect{Effect::End});
         return;
     }
     if (viewer.pointer.knob_dragging) {
@@ -112,11 +107,11 @@ void handle_button_down(Viewer &viewer, int16_t x, int16_t y, Effects &effects) 
     if (press_on_close_gadget(x, y)) {
         pointer.close_pressed = true;
         show_close(viewer, true);
-        effects.add(effect(Effect::TakeCapture));
+        effects.add(Effect{Effect::TakeCapture});
     } else if (on_track(x, y)) {
         press_on_track(viewer, y, effects);
     } else if (!on_arrow_gadgets(x, y)) {
-        Effect move = effect(Effect::StartWindowMove);
+        Effect move{Effect::StartWindowMove};
         move.x = x;
         move.y = y;
         effects.add(move);
@@ -124,12 +119,12 @@ void handle_button_down(Viewer &viewer, int16_t x, int16_t y, Effects &effects) 
         pointer.down_pressed = true;
         pointer.down_repeat = true;
         show_down(viewer, true);
-        effects.add(effect(Effect::TakeCapture));
+        effects.add(Effect{Effect::TakeCapture});
     } else {
         pointer.up_pressed = true;
         pointer.up_repeat = true;
         show_up(viewer, true);
-        effects.add(effect(Effect::TakeCapture));
+        effects.add(Effect{Effect::TakeCapture});
     }
 }
 
@@ -164,11 +159,11 @@ void handle_mouse_move(Viewer &viewer, int16_t x, int16_t y) {
 
 void handle_button_up(Viewer &viewer, int16_t x, int16_t y, Effects &effects) {
     PointerState &pointer = viewer.pointer;
-    effects.add(effect(Effect::ReleaseCapture));
+    effects.add(Effect{Effect::ReleaseCapture});
     if (pointer.close_pressed) {
         pointer.close_pressed = false;
         if (inside_close_gadget(x, y)) {
-            effects.add(effect(Effect::End));
+            effects.add(Effect{Effect::End});
         }
     } else if (pointer.knob_dragging) {
         pointer.knob_dragging = false;

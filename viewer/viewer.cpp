@@ -9,15 +9,10 @@
 
 namespace {
 
-Effect effect(Effect::Kind kind) {
-    Effect out{kind};
-    return out;
-}
-
 // The first step of opening a file: the wait cursor, then the load in the next step.
 void open_file(const char16_t *path, Effects &effects) {
-    effects.add(effect(Effect::WaitCursor));
-    Effect load = effect(Effect::Load);
+    effects.add(Effect{Effect::WaitCursor});
+    Effect load{Effect::Load};
     load.path = path;
     effects.add(load);
 }
@@ -27,12 +22,12 @@ void load(Viewer &viewer, const char16_t *path, Effects &effects) {
     if (loaded == Loaded::Text) {
         refresh_view(viewer);
     } else if (loaded == Loaded::TooBig) {
-        Effect box = effect(Effect::ErrorBox);
+        Effect box{Effect::ErrorBox};
         box.text = TOO_BIG_TEXT;
         box.caption = TOO_BIG_CAPTION;
         effects.add(box);
     }
-    effects.add(effect(Effect::ArrowCursor));
+    effects.add(Effect{Effect::ArrowCursor});
 }
 
 } // namespace
@@ -76,13 +71,13 @@ Effects handle(Viewer &viewer, const Event &event) {
         if (event.path != nullptr && event.path[0] != 0) {
             open_file(event.path, effects);
         }
-        effects.add(effect(Effect::BringToFront));
+        effects.add(Effect{Effect::BringToFront});
         break;
     case Event::Load:
         load(viewer, event.path, effects);
         break;
     case Event::Close:
-        effects.add(effect(Effect::End));
+        effects.add(Effect{Effect::End});
         break;
     case Event::Paint:
         viewer.redraw.shown = true;

@@ -437,23 +437,24 @@ bool open_display(std::string *reason) {
 // close through SDL's queue: that wakes the viewer wherever it waits, the error box included,
 // and the close is orderly. Blocked before any other thread starts, so that no other thread
 // takes them.
-void take_signals() {
-    static sigset_t signals;
+sigset_t closing_signals() {
+    sigset_t signals;
     sigemptyset(&signals);
     sigaddset(&signals, SIGTERM);
     sigaddset(&signals, SIGINT);
     sigaddset(&signals, SIGHUP);
+    return signals;
+}
+
+void take_signals() {
+    const sigset_t signals = closing_signals();
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
 }
 
 void close_on_signals() {
     std::thread([] {
-        sigset_t signals;
-        sigemptyset(&signals);
-        sigaddset(&signals, SIGTERM);
-        sigaddset(&signals, SIGINT);
-        sigaddset(&signals, SIGHUP);
+        const sigset_t signals = closing_signals();
         for (;;) {
             int taken = 0;
             if (sigwait(&signals, &taken) == 0) {

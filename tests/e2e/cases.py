@@ -153,8 +153,8 @@ def case_startup(options, kind):
         expect(viewer.poll() is None, 'the viewer ended by itself')
 
 
-def case_text_file(options):
-    """A file named on the command line is shown as the snapshot tool renders it."""
+def hundred_lines():
+    """A text file of 100 CR LF lines, some with a tab, every tenth long enough to be cut."""
     lines = []
     for n in range(1, 101):
         line = f'{n:3d} The quick brown fox jumps over the lazy dog.'
@@ -163,8 +163,12 @@ def case_text_file(options):
         if n % 10 == 0:
             line += ' and then a line long enough to be cut at the eightieth column'
         lines.append(line)
-    path = write_file(os.path.join(options.work, 'hundred_lines.txt'),
-                      '\r\n'.join(lines).encode() + b'\r\n')
+    return '\r\n'.join(lines).encode() + b'\r\n'
+
+
+def case_text_file(options):
+    """A file named on the command line is shown as the snapshot tool renders it."""
+    path = write_file(os.path.join(options.work, 'hundred_lines.txt'), hundred_lines())
     expected = file_snapshot(options, path, label='text-snapshot')
     expect(expected != startup_picture(options), 'the snapshot of the file shows no file')
     with options.program.session(options.work) as session:

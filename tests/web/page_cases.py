@@ -387,23 +387,10 @@ def every_byte_value():
     return b''.join(parts)
 
 
-def hundred_lines():
-    """The desktop suite's text file: lines with tabs, some long enough to be cut."""
-    lines = []
-    for n in range(1, 101):
-        line = f'{n:3d} The quick brown fox jumps over the lazy dog.'
-        if n % 7 == 0:
-            line += '\tafter a tab'
-        if n % 10 == 0:
-            line += ' and then a line long enough to be cut at the eightieth column'
-        lines.append(line)
-    return '\r\n'.join(lines).encode() + b'\r\n'
-
-
 # Each row: the file's name, its bytes (or a function that makes them) and the keys pressed
 # after it is shown, each checked against the snapshot after the same keys.
 FILES = {
-    'text': ('hundred_lines.txt', hundred_lines, ['PageDown', 'End']),
+    'text': ('hundred_lines.txt', desktop.hundred_lines, ['PageDown', 'End']),
     'cr_1mib': ('cr.txt', b'\r' * MIB, ['End']),
     'lf_1mib': ('lf.txt', b'\n' * MIB, ['PageDown', 'End']),
     'tab_1mib': ('tab.txt', b'\t' * MIB, ['End']),
