@@ -223,13 +223,22 @@ TEST(Viewer, EventsAfterTheEndDoNothing) {
     EXPECT_TRUE(fake::canvas_picture(session.viewer().canvas) == canvas);
 }
 
-TEST(Viewer, CentredOriginTruncatesTowardZero) {
+TEST(Viewer, TheWindowIsCentredWhereItFitsAndStartsAtTheEdgeWhereNot) {
+    // Centred: as much room before the window as after it, the odd pixel after. Where the
+    // window is larger than the screen its top left corner stays on the screen.
     struct Case {
         int screen, window, origin;
     };
-    const Case cases[] = {{800, 663, 68}, {600, 506, 47}, {640, 663, -11},
-                          {505, 506, 0},  {663, 663, 0},  {1920, 663, 628}};
+    const Case cases[] = {{800, 663, 68},   {600, 506, 47},  {663, 663, 0}, {664, 663, 0},
+                          {1920, 663, 628}, {640, 663, 0},   {505, 506, 0}, {480, 506, 0},
+                          {1200, 1012, 94}, {1000, 1326, 0}, {0, 663, 0}};
     for (const Case &c : cases) {
-        EXPECT_EQ(centred_origin(c.screen, c.window), c.origin) << c.screen << " " << c.window;
+        const int origin = on_screen_origin(c.screen, c.window);
+        EXPECT_EQ(origin, c.origin) << c.screen << " " << c.window;
+        EXPECT_GE(origin, 0);
+        if (c.window <= c.screen) {
+            const int after = c.screen - c.window - origin;
+            EXPECT_TRUE(after == origin || after == origin + 1) << c.screen << " " << c.window;
+        }
     }
 }

@@ -115,3 +115,9 @@ constexpr bool press_moves_window(int x, int y) {
 constexpr int centred_origin(int screen_extent, int window_extent) {
     return (screen_extent - window_extent) / 2;
 }
+
+// Where the window starts on a screen: centred where it fits, else at the screen's edge, so that
+// the title bar and the close gadget at its top left are never off the screen.
+constexpr int on_screen_origin(int screen_extent, int window_extent) {
+    return window_extent <= screen_extent ? centred_origin(screen_extent, window_extent) : 0;
+}

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "render/canvas.h"
 #include "render/font.h"
+#include "shell/sdl/present.h"
+#include "shell/shared/display_scale.h"
 
 namespace {
 
@@ -93,18 +96,14 @@ void draw_box(Box &box) {
     draw_button(box);
 }
 
-void show(SDL_Window *window, const Box &box) {
-    SDL_Surface *surface = SDL_GetWindowSurface(window);
-    if (surface == nullptr) {
-        return;
-    }
-    SDL_ConvertPixels(box.width, box.height, SDL_PIXELFORMAT_XRGB8888, box.pixels.data(),
-                      box.width * 4, surface->format->format, surface->pixels, surface->pitch);
-    SDL_UpdateWindowSurface(window);
+void show(Presenter &presenter, const Box &box) {
+    presenter.show(box.pixels.data(), nullptr, 0);
 }
 
-bool on_button(const Box &box, int x, int y) {
-    const SDL_Point point{x, y};
+// x and y in the box window's coordinates, at its scale.
+bool on_button(const Box &box, const Presenter &presenter, int x, int y) {
+    const int k = presenter.input_scale();
+    const SDL_Point point{picture_position(x, k), picture_position(y, k)};
     return SDL_PointInRect(&point, &box.button) == SDL_TRUE;
 }
 
@@ -132,7 +131,7 @@ Box make_box(const char *text) {
 
 } // namespace
 
-BoxEnd run_error_box(SDL_Window *owner, const char *caption, const char *text,
+BoxEnd run_error_box(SDL_Window *owner, int scale, const char *caption, const char *text,
                      void (*repaint_owner)()) {
     Box box = make_box(text);
     int left = SDL_WINDOWPOS_CENTERED;
@@ -144,21 +143,22 @@ BoxEnd run_error_box(SDL_Window *owner, const char *caption, const char *text,
         int owner_h = 0;
         SDL_GetWindowPosition(owner, &owner_x, &owner_y);
         SDL_GetWindowSize(owner, &owner_w, &owner_h);
-        left = owner_x + (owner_w - box.width) / 2;
-        top = owner_y + (owner_h - box.height) / 2;
+        left = owner_x + (owner_w - scale * box.width) / 2;
+        top = owner_y + (owner_h - scale * box.height) / 2;
     }
-    SDL_Window *window =
-        SDL_CreateWindow(caption, left, top, box.width, box.height, SDL_WINDOW_SHOWN);
+    SDL_Window *window = SDL_CreateWindow(caption, left, top, scale * box.width, scale * box.height,
+                                          SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI);
     if (window == nullptr) {
         return BoxEnd::Closed;
     }
+    std::unique_ptr<Presenter> presenter(new Presenter(window, box.width, box.height));
     if (owner != nullptr) {
         SDL_SetWindowModalFor(window, owner);
     }
     SDL_RaiseWindow(window);
     const Uint32 id = SDL_GetWindowID(window);
     draw_box(box);
-    show(window, box);
+    show(*presenter, box);
 
     BoxEnd end = BoxEnd::Closed;
     bool open = true;
@@ -178,7 +178,7 @@ BoxEnd run_error_box(SDL_Window *owner, const char *caption, const char *text,
                 if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
                     open = false;
                 } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED) {
-                    show(window, box);
+                    show(*presenter, box);
                 }
             } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED && repaint_owner) {
                 repaint_owner();
@@ -196,20 +196,20 @@ BoxEnd run_error_box(SDL_Window *owner, const char *caption, const char *text,
             break;
         case SDL_MOUSEBUTTONDOWN:
             if (event.button.windowID == id && event.button.button == SDL_BUTTON_LEFT &&
-                on_button(box, event.button.x, event.button.y)) {
+                on_button(box, *presenter, event.button.x, event.button.y)) {
                 held = true;
                 box.pressed = true;
                 draw_button(box);
-                show(window, box);
+                show(*presenter, box);
             }
             break;
         case SDL_MOUSEMOTION:
             if (held && event.motion.windowID == id) {
-                const bool inside = on_button(box, event.motion.x, event.motion.y);
+                const bool inside = on_button(box, *presenter, event.motion.x, event.motion.y);
                 if (inside != box.pressed) {
                     box.pressed = inside;
                     draw_button(box);
-                    show(window, box);
+                    show(*presenter, box);
                 }
             }
             break;
@@ -217,11 +217,12 @@ BoxEnd run_error_box(SDL_Window *owner, const char *caption, const char *text,
             if (held && event.button.button == SDL_BUTTON_LEFT) {
                 held = false;
                 box.pressed = false;
-                if (event.button.windowID == id && on_button(box, event.button.x, event.button.y)) {
+                if (event.button.windowID == id &&
+                    on_button(box, *presenter, event.button.x, event.button.y)) {
                     open = false;
                 } else {
                     draw_button(box);
-                    show(window, box);
+                    show(*presenter, box);
                 }
             }
             break;
@@ -232,6 +233,7 @@ BoxEnd run_error_box(SDL_Window *owner, const char *caption, const char *text,
             break;
         }
     }
+    presenter.reset(); // its buffers go before the window they are shown in
     SDL_DestroyWindow(window);
     return end;
 }

@@ -11,7 +11,8 @@ enum class BoxEnd {
     Quit,   // the program is asked to end (a signal, or the session ends)
 };
 
-// Shows the box over owner and returns once it is closed. While it is open the owner takes no
-// input; a paint request for it calls repaint_owner.
-BoxEnd run_error_box(SDL_Window *owner, const char *caption, const char *text,
+// Shows the box over owner, each of its pixels scale x scale of the owner's window coordinates,
+// and returns once it is closed. While it is open the owner takes no input; a paint request for
+// it calls repaint_owner.
+BoxEnd run_error_box(SDL_Window *owner, int scale, const char *caption, const char *text,
                      void (*repaint_owner)());

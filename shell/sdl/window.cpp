@@ -1,15 +1,12 @@
 #include "shell/sdl/window.h"
 
 #include <SDL.h>
-#include <SDL_syswm.h>
-#if defined(VIEWER_X11) && defined(SDL_VIDEO_DRIVER_X11)
-#include <X11/Xproto.h>
-#endif
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,8 +16,11 @@
 
 #include "shell/sdl/error_box.h"
 #include "shell/sdl/options.h"
+#include "shell/sdl/present.h"
+#include "shell/sdl/x11_desktop.h"
 #include "shell/shared/arguments.h"
 #include "shell/shared/byte_paths.h"
+#include "shell/shared/display_scale.h"
 #include "viewer/viewer.h"
 #include "viewer_icon.h"
 
@@ -31,12 +31,15 @@ constexpr int HEIGHT = SCREEN_HEIGHT;
 
 struct NativeWindow {
     SDL_Window *window;
+    Presenter *presenter; // shows the screen buffer at the window's scale
     SDL_Cursor *wait_cursor;
     SDL_Cursor *arrow_cursor;
     Viewer *viewer;
     bool showing; // false until the first picture
     bool moving;  // a press started a window move: the window follows the pointer
-    int grab_x;   // where the pointer holds the window, in window coordinates
+    int press_x;  // where the left button last went down, in window coordinates
+    int press_y;
+    int grab_x; // where the pointer holds the window, in window coordinates
     int grab_y;
     bool drop_taken;      // the first file of the current drop has been opened
     float wheel;          // fractions of a notch not yet handed on
@@ -45,34 +48,20 @@ struct NativeWindow {
 
 NativeWindow native;
 
-// Shows the changed rectangles of the screen buffer one to one: its 0x00RRGGBB words are
-// converted only if the window's surface has another layout.
+// Shows the changed rectangles of the screen buffer, at the window's scale.
 void show(const ScreenChange &changed) {
     if (!native.showing || changed.empty()) {
         return;
     }
-    SDL_Surface *surface = SDL_GetWindowSurface(native.window);
-    if (surface == nullptr) {
-        return;
-    }
-    SDL_Rect rects[ScreenChange::MOST];
+    SDL_Rect rects[ScreenChange::MOST] = {};
     int count = 0;
-    if (changed.whole) {
-        rects[count++] = SDL_Rect{0, 0, WIDTH, HEIGHT};
+    if (!changed.whole) {
+        for (int i = 0; i < changed.count; ++i) {
+            const Rect &r = changed.rects[i];
+            rects[count++] = SDL_Rect{r.x0, first_window_row(r.y0), width_of(r), 2 * height_of(r)};
+        }
     }
-    for (int i = 0; i < changed.count; ++i) {
-        const Rect &r = changed.rects[i];
-        rects[count++] = SDL_Rect{r.x0, first_window_row(r.y0), width_of(r), 2 * height_of(r)};
-    }
-    const uint32_t *pixels = native.viewer->screen.pixels;
-    for (int i = 0; i < count; ++i) {
-        const SDL_Rect &r = rects[i];
-        uint8_t *into = static_cast<uint8_t *>(surface->pixels) + r.y * surface->pitch +
-                        r.x * surface->format->BytesPerPixel;
-        SDL_ConvertPixels(r.w, r.h, SDL_PIXELFORMAT_XRGB8888, pixels + r.y * WIDTH + r.x, WIDTH * 4,
-                          surface->format->format, into, surface->pitch);
-    }
-    SDL_UpdateWindowSurfaceRects(native.window, rects, count);
+    native.presenter->show(native.viewer->screen.pixels, rects, count);
 }
 
 void show_unshown() {
@@ -101,57 +90,14 @@ int key_code(SDL_Keycode key) {
     }
 }
 
-// Window coordinates as the 16-bit signed values of a Win32 message.
+// SDL's window coordinates in the viewer's own 663 x 506 units, as the 16-bit signed values of
+// a Win32 message.
 int16_t coordinate(int value) {
-    return static_cast<int16_t>(static_cast<uint16_t>(value));
+    const int scaled = native.presenter != nullptr
+                           ? picture_position(value, native.presenter->input_scale())
+                           : value;
+    return static_cast<int16_t>(static_cast<uint16_t>(scaled));
 }
-
-// Where the pointer is on the screen now, asked of the X server itself: SDL's global pointer
-// position is not kept up to date during a capture on every X server. False where the window is
-// not an X11 one.
-bool pointer_on_screen(int *x, int *y) {
-#if defined(VIEWER_X11) && defined(SDL_VIDEO_DRIVER_X11)
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(native.window, &info) && info.subsystem == SDL_SYSWM_X11) {
-        Window root = 0;
-        Window child = 0;
-        int window_x = 0;
-        int window_y = 0;
-        unsigned int buttons = 0;
-        return XQueryPointer(info.info.x11.display, info.info.x11.window, &root, &child, x, y,
-                             &window_x, &window_y, &buttons) != False;
-    }
-#else
-    (void)x;
-    (void)y;
-#endif
-    return false;
-}
-
-#if defined(VIEWER_X11) && defined(SDL_VIDEO_DRIVER_X11)
-// SDL wakes its own wait for events by sending its window an event through a second connection
-// to the X server. One still on its way when a window is closed (the error box's, or the
-// viewer's at the end) comes back as an error, which Xlib's own handler answers by ending the
-// program with status 1. That error is not the viewer's; every other goes to SDL's handler.
-int (*sdl_x_error_handler)(Display *, XErrorEvent *) = nullptr;
-
-int on_x_error(Display *display, XErrorEvent *error) {
-    if (error->error_code == BadWindow && error->request_code == X_SendEvent) {
-        return 0;
-    }
-    return sdl_x_error_handler != nullptr ? sdl_x_error_handler(display, error) : 0;
-}
-
-void take_x_errors() {
-    const char *driver = SDL_GetCurrentVideoDriver();
-    if (driver != nullptr && std::strcmp(driver, "x11") == 0) {
-        sdl_x_error_handler = XSetErrorHandler(on_x_error);
-    }
-}
-#else
-void take_x_errors() {}
-#endif
 
 // The window follows the pointer: it is placed where the pointer holds it. A motion's own window
 // coordinates are not enough for that under X11: motions that the server sent before the last
@@ -160,7 +106,7 @@ void take_x_errors() {}
 void follow_pointer(int x, int y) {
     int pointer_x = 0;
     int pointer_y = 0;
-    if (pointer_on_screen(&pointer_x, &pointer_y)) {
+    if (pointer_on_screen(native.window, &pointer_x, &pointer_y)) {
         SDL_SetWindowPosition(native.window, pointer_x - native.grab_x, pointer_y - native.grab_y);
         return;
     }
@@ -203,9 +149,11 @@ struct SdlHome {
             SDL_CaptureMouse(SDL_FALSE);
             break;
         case Effect::StartWindowMove:
+            // The window is held where the press was: effect.x and effect.y are that press in
+            // the viewer's units.
             native.moving = true;
-            native.grab_x = effect.x;
-            native.grab_y = effect.y;
+            native.grab_x = native.press_x;
+            native.grab_y = native.press_y;
             SDL_CaptureMouse(SDL_TRUE);
             break;
         case Effect::BringToFront:
@@ -219,7 +167,8 @@ struct SdlHome {
             break;
         case Effect::ErrorBox:
             show_unshown();
-            if (run_error_box(native.window, utf8_from_utf16(effect.caption).c_str(),
+            if (run_error_box(native.window, native.presenter->input_scale(),
+                              utf8_from_utf16(effect.caption).c_str(),
                               utf8_from_utf16(effect.text).c_str(), repaint) == BoxEnd::Quit) {
                 end_viewer();
             }
@@ -301,6 +250,9 @@ void handle_event(const SDL_Event &event) {
         case SDL_WINDOWEVENT_EXPOSED:
             send(Event{Event::Paint});
             break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            repaint(); // the output's scale changed: the new buffers are filled
+            break;
         default:
             break;
         }
@@ -318,9 +270,14 @@ void handle_event(const SDL_Event &event) {
         // As on Windows, a press reaches the viewer only inside its window. X11 also hands the
         // window presses anywhere on the screen while another button pressed on it is held,
         // and the viewer takes every press left of and above the window for the close gadget.
-        if (event.button.button == SDL_BUTTON_LEFT && event.button.x >= 0 &&
-            event.button.x < WIDTH && event.button.y >= 0 && event.button.y < HEIGHT) {
-            send_pointer(Event::ButtonDown, event.button.x, event.button.y);
+        if (event.button.button == SDL_BUTTON_LEFT) {
+            const int x = coordinate(event.button.x);
+            const int y = coordinate(event.button.y);
+            if (x >= 0 && x < WIDTH && y >= 0 && y < HEIGHT) {
+                native.press_x = event.button.x;
+                native.press_y = event.button.y;
+                send_pointer(Event::ButtonDown, event.button.x, event.button.y);
+            }
         }
         break;
     case SDL_MOUSEMOTION:
@@ -356,8 +313,9 @@ void handle_event(const SDL_Event &event) {
     }
 }
 
-// Under Wayland a program cannot place its window; only the compositor moves it, from a press
-// that a hit test marks as draggable.
+// Under Wayland a program cannot place its window, and under a window manager the move is the
+// manager's (its snapping, edge resistance and monitors): the compositor or the manager moves
+// the window from a press that a hit test marks as draggable.
 SDL_HitTestResult hit_test(SDL_Window *, const SDL_Point *point, void *) {
     return press_moves_window(coordinate(point->x), coordinate(point->y)) ? SDL_HITTEST_DRAGGABLE
                                                                           : SDL_HITTEST_NORMAL;
@@ -379,9 +337,26 @@ bool shows_a_window(const char *driver) {
            std::strcmp(driver, "evdev") != 0;
 }
 
+// Every hint of the program's, set again before each attempt to open a display: SDL_Quit, after
+// a driver that fails, clears them all.
+void set_hints() {
+    SDL_SetHint(SDL_HINT_APP_NAME, "Marbelquintorvex");
+    // The first click on the window is a click, as on Windows, not only a focus change.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // The pixels go to the window as they are: no 3D driver is loaded for them (which would
+    // take about 90 MB and 30 threads) and the window is made once, not again at the first paint.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // Under Wayland the window has no decoration of the compositor's or of libdecor's (which
+    // would load cairo and pango for a frame that a borderless window does not show).
+    SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0");
+    // The closing signals are the viewer's own (close_on_signals).
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+}
+
 // SDL_Init with stderr silenced: the display libraries print their own lines when there is no
 // display to be had (libwayland's about XDG_RUNTIME_DIR), and the viewer says it in one line.
 bool quiet_init() {
+    set_hints();
     std::fflush(stderr);
     const int kept = dup(2);
     const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
@@ -449,7 +424,6 @@ sigset_t closing_signals() {
 void take_signals() {
     const sigset_t signals = closing_signals();
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
 }
 
 void close_on_signals() {
@@ -466,41 +440,50 @@ void close_on_signals() {
     }).detach();
 }
 
-bool create_window() {
-    SDL_SetHint(SDL_HINT_APP_NAME, "Marbelquintorvex");
+bool using_driver(const char *name) {
+    const char *driver = SDL_GetCurrentVideoDriver();
+    return driver != nullptr && std::strcmp(driver, name) == 0;
+}
+
+// Opens the window at scale k (0: the desktop's), centred on the first screen where it fits
+// and with its top left corner on the screen where it does not. Under Wayland the window is
+// 663 x 506 of the compositor's units, and k times that with --scale; the output's own scale
+// makes the window's pixels (SDL_WINDOW_ALLOW_HIGHDPI).
+bool create_window(int k) {
     // The window's class is the program's, whatever its file is called, so that the desktop
     // entry and the icon go with it; one the user sets is kept.
     setenv("SDL_VIDEO_X11_WMCLASS", "marbelquintorvex", 0);
     setenv("SDL_VIDEO_WAYLAND_WMCLASS", "marbelquintorvex", 0);
-    // The first click on the window is a click, as on Windows, not only a focus change.
-    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-    // The pixels go to the window as they are: no 3D driver is loaded for them (which would
-    // take about 90 MB and 30 threads) and the window is made once, not again at the first paint.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     std::string reason;
     if (!open_display(&reason)) {
         std::fprintf(stderr, "marbelquintorvex: cannot open a display: %s\n", reason.c_str());
         return false;
     }
     take_x_errors();
-    SDL_Rect screen{0, 0, WIDTH, HEIGHT};
-    SDL_GetDisplayBounds(0, &screen);
-    const int left = screen.x + centred_origin(screen.w, WIDTH);
-    const int top = screen.y + centred_origin(screen.h, HEIGHT);
-    native.window = SDL_CreateWindow("Marbelquintorvex", left, top, WIDTH, HEIGHT,
-                                     SDL_WINDOW_BORDERLESS | SDL_WINDOW_SHOWN);
+    native.window = SDL_CreateWindow(
+        "Marbelquintorvex", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, WIDTH, HEIGHT,
+        SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
     if (native.window == nullptr) {
         std::fprintf(stderr, "marbelquintorvex: cannot open a display: %s\n", SDL_GetError());
         return false;
     }
+    if (k == 0) {
+        k = std::max(1, x11_desktop_scale(native.window));
+    }
+    SDL_Rect screen{0, 0, WIDTH * k, HEIGHT * k};
+    SDL_GetDisplayBounds(0, &screen);
+    SDL_SetWindowSize(native.window, WIDTH * k, HEIGHT * k);
+    SDL_SetWindowPosition(native.window, screen.x + on_screen_origin(screen.w, WIDTH * k),
+                          screen.y + on_screen_origin(screen.h, HEIGHT * k));
     set_icon();
-    const char *driver = SDL_GetCurrentVideoDriver();
-    if (driver != nullptr && std::strcmp(driver, "wayland") == 0) {
+    if (using_driver("wayland") || window_manager_moves_windows(native.window)) {
         SDL_SetWindowHitTest(native.window, hit_test, nullptr);
     }
     native.wait_cursor = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_WAIT);
     native.arrow_cursor = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
     SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
+    SDL_ShowWindow(native.window);
+    native.presenter = new Presenter(native.window, WIDTH, HEIGHT);
     return true;
 }
 
@@ -525,14 +508,14 @@ int run_native_viewer(int count, char **values) {
         std::fputs(VERSION_LINE, stdout);
         return 0;
     case CommandLine::Refuse:
-        std::fprintf(stderr, "marbelquintorvex: unknown option '%s'\n", line.refused.c_str());
+        std::fprintf(stderr, "marbelquintorvex: %s\n", line.why.c_str());
         std::fputs("Try 'marbelquintorvex --help' for more information.\n", stderr);
         return 2;
     case CommandLine::View:
         break;
     }
     take_signals();
-    if (!create_window()) {
+    if (!create_window(line.scale)) {
         return 1;
     }
     close_on_signals();

@@ -13,6 +13,7 @@ struct OptionCase {
     CommandLine::Action action;
     std::vector<std::string> files;
     std::string refused;
+    int scale = 0;
 };
 
 } // namespace
@@ -34,6 +35,22 @@ TEST(Options, EachCommandLineAsLinuxProgramsTakeThem) {
         {{"--help=yes"}, CommandLine::Refuse, {}, "--help=yes"},
         {{"--bogus", "--help"}, CommandLine::Refuse, {}, "--bogus"},
         {{"a-b.txt", "./-c"}, CommandLine::View, {"a-b.txt", "./-c"}, ""},
+        {{"--scale", "2", "a.txt"}, CommandLine::View, {"a.txt"}, "", 2},
+        {{"a.txt", "--scale=3"}, CommandLine::View, {"a.txt"}, "", 3},
+        {{"--scale", "1"}, CommandLine::View, {}, "", 1},
+        {{"--scale", "8"}, CommandLine::View, {}, "", 8},
+        {{"--scale", "2", "--scale", "5"}, CommandLine::View, {}, "", 5},
+        {{"--", "--scale", "2"}, CommandLine::View, {"--scale", "2"}, ""},
+        {{"--scale", "0"}, CommandLine::Refuse, {}, "0"},
+        {{"--scale", "9"}, CommandLine::Refuse, {}, "9"},
+        {{"--scale", "02"}, CommandLine::Refuse, {}, "02"},
+        {{"--scale", "1.5"}, CommandLine::Refuse, {}, "1.5"},
+        {{"--scale", "-2"}, CommandLine::Refuse, {}, "-2"},
+        {{"--scale", ""}, CommandLine::Refuse, {}, ""},
+        {{"--scale=x2"}, CommandLine::Refuse, {}, "x2"},
+        {{"--scale", "99999999999"}, CommandLine::Refuse, {}, "99999999999"},
+        {{"a.txt", "--scale"}, CommandLine::Refuse, {}, "--scale"},
+        {{"--scales=2"}, CommandLine::Refuse, {}, "--scales=2"},
     };
     for (const OptionCase &c : cases) {
         std::vector<const char *> values = {"marbelquintorvex"};
@@ -49,6 +66,13 @@ TEST(Options, EachCommandLineAsLinuxProgramsTakeThem) {
             EXPECT_EQ(line.files, c.files);
         }
         EXPECT_EQ(line.refused, c.refused);
+        EXPECT_EQ(line.scale, c.scale);
+        if (c.action == CommandLine::Refuse) {
+            // One line that names the option or the argument refused.
+            EXPECT_EQ(line.why.find('\n'), std::string::npos) << line.why;
+            EXPECT_NE(line.why.find(c.refused.empty() ? "--scale" : c.refused), std::string::npos)
+                << line.why;
+        }
     }
 }
 
