@@ -17,11 +17,30 @@ static_assert(KEY_ESCAPE == VK_ESCAPE && KEY_UP == VK_UP && KEY_DOWN == VK_DOWN 
 
 namespace {
 
+// A position in the window's pixels, in the viewer's own 663 x 506 units.
 Event pointer_event(Event::Kind kind, LPARAM position) {
     Event event{kind};
-    event.x = static_cast<int16_t>(LOWORD(position));
-    event.y = static_cast<int16_t>(HIWORD(position));
+    const int k = host_window.scale;
+    event.x = static_cast<int16_t>(picture_position(static_cast<int16_t>(LOWORD(position)), k));
+    event.y = static_cast<int16_t>(picture_position(static_cast<int16_t>(HIWORD(position)), k));
     return event;
+}
+
+// The scale of a window at this DPI, or of the system's where the window's cannot be asked
+// (Windows before 10, which has no GetDpiForWindow; the manifest makes it aware of the
+// system's DPI there).
+int scale_of(HWND window) {
+    using DpiForWindow = UINT(WINAPI *)(HWND);
+    static const DpiForWindow dpi_for_window =
+        reinterpret_cast<DpiForWindow>(reinterpret_cast<void *>(
+            GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+    if (window != nullptr && dpi_for_window != nullptr) {
+        return scale_from_dpi(static_cast<int>(dpi_for_window(window)));
+    }
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    return scale_from_dpi(dpi);
 }
 
 Event key_event(Event::Kind kind, WPARAM key) {
@@ -37,9 +56,18 @@ void paint(HWND window) {
     PAINTSTRUCT painting;
     BeginPaint(window, &painting);
     if (host_window.showing && host_window.viewer != nullptr) {
-        SetDIBitsToDevice(host_window.viewer_dc, 0, 0, CANVAS_WIDTH, SCREEN_HEIGHT, 0, 0, 0,
-                          SCREEN_HEIGHT, host_window.viewer->screen.pixels,
-                          &host_window.screen_bitmap_info, DIB_RGB_COLORS);
+        const int k = host_window.scale;
+        if (k == 1) {
+            SetDIBitsToDevice(host_window.viewer_dc, 0, 0, CANVAS_WIDTH, SCREEN_HEIGHT, 0, 0, 0,
+                              SCREEN_HEIGHT, host_window.viewer->screen.pixels,
+                              &host_window.screen_bitmap_info, DIB_RGB_COLORS);
+        } else {
+            // Whole multiples with COLORONCOLOR: every pixel a k x k block, none blended.
+            SetStretchBltMode(host_window.viewer_dc, COLORONCOLOR);
+            StretchDIBits(host_window.viewer_dc, 0, 0, k * CANVAS_WIDTH, k * SCREEN_HEIGHT, 0, 0,
+                          CANVAS_WIDTH, SCREEN_HEIGHT, host_window.viewer->screen.pixels,
+                          &host_window.screen_bitmap_info, DIB_RGB_COLORS, SRCCOPY);
+        }
     }
     EndPaint(window, &painting);
 }
@@ -52,9 +80,11 @@ void show(const ScreenChange &changed) {
     if (changed.whole) {
         InvalidateRect(host_window.viewer_window, nullptr, FALSE);
     }
+    const int k = host_window.scale;
     for (int i = 0; i < changed.count; ++i) {
         const Rect &r = changed.rects[i];
-        const RECT rect = {r.x0, first_window_row(r.y0), r.x1 + 1, last_window_row(r.y1) + 1};
+        const RECT rect = {k * r.x0, k * first_window_row(r.y0), k * (r.x1 + 1),
+                           k * (last_window_row(r.y1) + 1)};
         InvalidateRect(host_window.viewer_window, &rect, FALSE);
     }
     UpdateWindow(host_window.viewer_window);
@@ -79,8 +109,9 @@ struct Win32Home {
             ReleaseCapture();
             break;
         case Effect::StartWindowMove:
-            PostMessageW(window, WM_NCLBUTTONDOWN, HTCAPTION,
-                         MAKELPARAM(static_cast<WORD>(effect.x), static_cast<WORD>(effect.y)));
+            // effect.x and effect.y are the press that starts the move, in the viewer's units;
+            // the system is given it in the window's pixels, as the press came.
+            PostMessageW(window, WM_NCLBUTTONDOWN, HTCAPTION, host_window.press);
             break;
         case Effect::BringToFront:
             BringWindowToTop(window);
@@ -127,7 +158,8 @@ bool create_viewer_window() {
     host_window.viewer_class.lpszClassName = name;
     RegisterClassW(&host_window.viewer_class);
 
-    RECT outer = {0, 0, CANVAS_WIDTH, SCREEN_HEIGHT};
+    host_window.scale = scale_of(nullptr);
+    RECT outer = {0, 0, host_window.scale * CANVAS_WIDTH, host_window.scale * SCREEN_HEIGHT};
     AdjustWindowRect(&outer, WS_POPUP, FALSE);
     const int outer_width = outer.right - outer.left;
     const int outer_height = outer.bottom - outer.top;
@@ -140,8 +172,8 @@ bool create_viewer_window() {
     header.biPlanes = 1;
     header.biBitCount = 32;
 
-    const int top = centred_origin(GetSystemMetrics(SM_CYSCREEN), outer_height);
-    const int left = centred_origin(GetSystemMetrics(SM_CXSCREEN), outer_width);
+    const int top = on_screen_origin(GetSystemMetrics(SM_CYSCREEN), outer_height);
+    const int left = on_screen_origin(GetSystemMetrics(SM_CXSCREEN), outer_width);
     HWND window = CreateWindowExW(0, name, name, WS_POPUP, left, top, outer_width, outer_height,
                                   nullptr, nullptr, nullptr, nullptr);
     if (window == nullptr) {
@@ -149,6 +181,13 @@ bool create_viewer_window() {
     }
     host_window.viewer_window = window;
     host_window.viewer_dc = GetDC(window);
+    const int k = scale_of(window);
+    if (k != host_window.scale) {
+        // The window came up on a monitor of another DPI than the system's.
+        host_window.scale = k;
+        SetWindowPos(window, nullptr, 0, 0, k * CANVAS_WIDTH, k * SCREEN_HEIGHT,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
     DragAcceptFiles(window, TRUE);
     host_window.viewer_icon = LoadIconW(GetModuleHandleA(nullptr), MAKEINTRESOURCEW(400));
     SendMessageW(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(host_window.viewer_icon));
@@ -227,6 +266,7 @@ LRESULT CALLBACK viewer_window_proc(HWND window, UINT message, WPARAM first, LPA
         send_event(pointer_event(Event::Move, second));
         return 0;
     case WM_LBUTTONDOWN:
+        host_window.press = second;
         send_event(pointer_event(Event::ButtonDown, second));
         return 0;
     case WM_LBUTTONUP:
@@ -241,6 +281,17 @@ LRESULT CALLBACK viewer_window_proc(HWND window, UINT message, WPARAM first, LPA
     case WM_DROPFILES:
         drop_files(reinterpret_cast<HDROP>(first));
         return 0;
+    case WM_DPICHANGED: {
+        // Moved to a monitor of another DPI: the system suggests where the window goes, and it
+        // takes that monitor's scale.
+        const RECT *suggested = reinterpret_cast<const RECT *>(second);
+        host_window.scale = scale_from_dpi(HIWORD(first));
+        const int k = host_window.scale;
+        SetWindowPos(window, nullptr, suggested->left, suggested->top, k * CANVAS_WIDTH,
+                     k * SCREEN_HEIGHT, SWP_NOZORDER | SWP_NOACTIVATE);
+        InvalidateRect(window, nullptr, FALSE);
+        return 0;
+    }
     default:
         return DefWindowProcW(window, message, first, second);
     }

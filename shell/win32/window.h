@@ -1,11 +1,12 @@
 // The Win32 home: the viewer's one window, a borderless popup whose client area shows the
-// screen buffer one to one; its window procedure, which decodes each message into the viewer's
-// event; the carrying out of the viewer's effects; and the loop, which waits for the next
-// message unless an arrow gadget is held.
+// screen buffer at the monitor's scale, every pixel a block of k x k (k from its DPI / 96); its
+// window procedure, which decodes each message into the viewer's event; the carrying out of the
+// viewer's effects; and the loop, which waits for the next message unless an arrow gadget is held.
 #pragma once
 
 #include <windows.h>
 
+#include "shell/shared/display_scale.h"
 #include "viewer/viewer.h"
 
 struct HostWindow {
@@ -16,11 +17,13 @@ struct HostWindow {
     BITMAPINFO screen_bitmap_info;
     Viewer *viewer; // null until the start-up has made it
     bool showing;   // false until the first picture: a paint request then paints nothing
+    int scale;      // every picture pixel a scale x scale block of the window's pixels
+    LPARAM press;   // where the left button last went down, in the window's pixels
 };
 
 extern HostWindow host_window;
 
-// The 663 x 506 window, centred and shown; false when it cannot be made.
+// The window, 663 x 506 times the scale, centred and shown; false when it cannot be made.
 bool create_viewer_window();
 LRESULT CALLBACK viewer_window_proc(HWND window, UINT message, WPARAM first, LPARAM second);
 

@@ -26,7 +26,7 @@ import pefile
 import pe_resources
 from harness import (WINDOW_HEIGHT, WINDOW_NAME, WINDOW_WIDTH, Failure, NativeProgram,
                      WindowsProgram, cpu_seconds, ensure_template_prefix, group_members, log,
-                     native_environment, resident_kib, snapshot, snapshots, wait_until,
+                     native_environment, resident_kib, shrunk, snapshot, snapshots, wait_until,
                      write_png)
 
 MAX_FILE_SIZE = 0x10000000
@@ -100,11 +100,12 @@ def case_prefix(options):
 
 
 def case_placement(options, width, height, left, top):
-    """The window's client area is 663 x 506, centred with the division truncated toward
-    zero; the part of it on the screen shows the start-up picture."""
+    """The window's client area is 663 x 506 times the scale, centred with the division
+    truncated toward zero where it fits and at the screen's edge where it does not; the part of
+    it on the screen shows the start-up picture."""
     width, height, left, top = int(width), int(height), int(left), int(top)
-    expected = (left, top, WINDOW_WIDTH, WINDOW_HEIGHT)
     with options.program.session(options.work, width, height) as session:
+        expected = (left, top, *session.window_size())
         options.program.start(session)
         window = session.expect_picture(session.find_window(), startup_picture(options),
                                         'placement')
@@ -112,9 +113,9 @@ def case_placement(options, width, height, left, top):
         geometry = session.geometry(window)
         expect(shown, f'on a {width} x {height} screen the window is at ({geometry[0]}, '
                       f'{geometry[1]}) with size {geometry[2]} x {geometry[3]}; expected '
-                      f'({left}, {top}) and {WINDOW_WIDTH} x {WINDOW_HEIGHT}')
+                      f'({left}, {top}) and {expected[2]} x {expected[3]}')
         log(f'on a {width} x {height} screen the window is at ({left}, {top}), '
-            f'{WINDOW_WIDTH} x {WINDOW_HEIGHT}')
+            f'{expected[2]} x {expected[3]}')
 
 
 def no_arguments(session, options):
@@ -249,7 +250,7 @@ def case_wheel(options):
         _, window, x, y, path = start_viewer(
             session, options, 'three_hundred_lines.txt',
             numbered_lines(300, 'a line to move through by wheel'))
-        session.move_pointer(x + 300, y + 250)
+        session.move_pointer(*session.at(x, y, 300, 250))
         events = []
         for button, delta in ((5, -120), (5, -120), (4, 120)):
             session.button('click', button)
@@ -358,18 +359,20 @@ def case_arrow_gadgets_held(options):
             numbered_lines(300, 'a line to move through by gadget'))
         events = []
         for gadget, (wx, wy), hold in GADGET_HOLDS:
-            session.move_pointer(x + wx, y + wy)
+            session.move_pointer(*session.at(x, y, wx, wy))
             session.button('mousedown')
             pressed = time.monotonic()
             time.sleep(hold)
             session.button('mouseup')
             held = time.monotonic() - pressed
             time.sleep(0.1)
-            shown = session.steady_screenshot(x, y)
-            expect(shown is not None, f'the view still moves 10 s after the {gadget} release')
-            lines = held_lines(options, path, shown, events, (wx, wy), held)
+            screen = session.steady_screenshot(x, y)
+            expect(screen is not None, f'the view still moves 10 s after the {gadget} release')
+            shown = shrunk(screen, session.scale)
+            lines = held_lines(options, path, shown, events, (wx, wy), held) if shown else None
             if lines is None:
-                write_png(os.path.join(options.work, f'{gadget}-shown.png'), shown)
+                write_png(os.path.join(options.work, f'{gadget}-shown.png'), screen,
+                          *session.window_size())
             expect(lines is not None, f'after a {held:.2f} s hold of the {gadget} gadget the '
                                       'window shows no snapshot of that many frames held '
                                       f'(see {gadget}-shown.png)')
@@ -385,14 +388,14 @@ def case_knob_drag(options):
     with options.program.session(options.work) as session:
         _, window, x, y, path = start_viewer(session, options, 'hundred_lines.txt',
                                              numbered_lines(100, 'a line to move through by knob'))
-        session.move_pointer(x + 653, y + 100)
+        session.move_pointer(*session.at(x, y, 653, 100))
         session.button('mousedown')
         events = ['press:653,100']
         time.sleep(0.1)
         # Wine may merge moves: each picture is taken at rest, and depends on the last row
         # only. Above the window the rows are negative and the knob goes to the top.
         for row in (120, -20, 300):
-            session.move_pointer(x + 653, y + row)
+            session.move_pointer(*session.at(x, y, 653, row))
             events.append(f'move:653,{row}')
             session.expect_picture(window, file_snapshot(options, path, events), f'move-{row}',
                                    timeout=5)
@@ -400,7 +403,7 @@ def case_knob_drag(options):
         events.append('release:653,300')
         expected = file_snapshot(options, path, events)
         session.expect_picture(window, expected, 'release', timeout=5)
-        session.move_pointer(x + 653, y + 400)
+        session.move_pointer(*session.at(x, y, 653, 400))
         time.sleep(0.2)
         session.expect_picture(window, expected, 'move-after-release', timeout=1)
 
@@ -412,18 +415,20 @@ WINDOW_MOVES = [((300, 250), [(40, 30), (75, 20)]), ((300, 10), [(-20, -35), (-6
 
 def case_window_move(options):
     """A press on the text area or the title bar moves the window with the pointer while the
-    button is held, step by step; after the release it stays where the last step left it."""
+    button is held, step by step; after the release it stays where the last step left it. The
+    steps are in the screen's pixels, whatever the scale."""
     expected = startup_picture(options)
     with options.program.session(options.work) as session:
         options.program.start(session)
         window = session.expect_picture(session.find_window(), expected, 'start')
         for (wx, wy), steps in WINDOW_MOVES:
             x, y, width, height = session.geometry(window)
-            session.move_pointer(x + wx, y + wy)
+            px, py = session.at(x, y, wx, wy)
+            session.move_pointer(px, py)
             session.button('mousedown')
             time.sleep(0.1)
             for dx, dy in steps:
-                session.move_pointer(x + wx + dx, y + wy + dy)
+                session.move_pointer(px + dx, py + dy)
                 wanted = (x + dx, y + dy, width, height)
                 moved = wait_until(lambda: session.geometry(window) == wanted, 5)
                 expect(moved, f'held down after a press at ({wx}, {wy}), the pointer moved by '
@@ -439,12 +444,13 @@ def case_window_move(options):
         # A quick sweep: many moves sent at once, faster than the window can follow each one.
         # It ends where the pointer holds it, neither short of that nor beyond.
         x, y, width, height = session.geometry(window)
-        session.move_pointer(x + 300, y + 200)
+        px, py = session.at(x, y, 300, 200)
+        session.move_pointer(px, py)
         session.button('mousedown')
         time.sleep(0.1)
         sweep = []
         for step in range(1, 41):
-            sweep += ['mousemove', str(x + 300 - 4 * step), str(y + 200 - 3 * step)]
+            sweep += ['mousemove', str(px - 4 * step), str(py - 3 * step)]
         session.x('xdotool', *sweep)
         wanted = (x - 160, y - 120, width, height)
         moved = wait_until(lambda: session.geometry(window) == wanted, 5)
@@ -1422,6 +1428,28 @@ def option_unknown(session, options):
     expect(output == '', f'--bogus: stdout holds {output!r}')
 
 
+# Values of --scale that are refused, each with the text that the line on stderr must name.
+SCALE_REFUSALS = [(('--scale', '0'), "'0'"), (('--scale', '9'), "'9'"),
+                  (('--scale=1.5',), "'1.5'"), (('--scale', 'two'), "'two'"),
+                  (('--scale',), '--scale')]
+
+
+def option_scale_refused(session, options):
+    """Each value of --scale that is no whole number from 1 to 8 is refused with exit code 2
+    and one line on stderr that names the option and the value, before any window opens (the
+    usual pointer to --help may follow)."""
+    for arguments, named in SCALE_REFUSALS:
+        code, output, errors = run_without_window(session, options, *arguments, 'a.txt')
+        shown = ' '.join(arguments)
+        expect(code == 2, f'{shown}: the viewer {ended_with(code)}, not with exit code 2')
+        lines = errors.splitlines()
+        expect(lines and '--scale' in lines[0] and named in lines[0],
+               f'{shown}: the first line on stderr does not name --scale and {named}: {errors!r}')
+        expect(lines[1:] in ([], ["Try 'marbelquintorvex --help' for more information."]),
+               f'{shown}: stderr holds more than the reason and the pointer to --help: {errors!r}')
+        expect(output == '', f'{shown}: stdout holds {output!r}')
+
+
 def option_end(session, options):
     """After "--" a name that looks like an option is a file's: the window shows the file
     "--help" of the current folder, titled "--help"."""
@@ -1444,6 +1472,7 @@ OPTIONS = {
     'help': (NATIVE, option_help),
     'version': (NATIVE, option_version),
     'unknown': (NATIVE, option_unknown),
+    'scale_refused': (NATIVE, option_scale_refused),
     'end_of_options': (NATIVE, option_end),
 }
 
@@ -1525,6 +1554,11 @@ def main():
     parser.add_argument('--template', help='the template Wine prefix (for --exe)')
     parser.add_argument('--work', required=True, help="the case's own work folder")
     parser.add_argument('--send-close', help='the send_close test program (for --exe)')
+    parser.add_argument('--scale', type=int, default=1,
+                        help='the scale to show the window at: for --native given with its '
+                             '--scale, for --exe as the desktop\'s DPI (LogPixels)')
+    parser.add_argument('--desktop-scale', action='store_true',
+                        help='for --native: the scale as the desktop\'s Xft.dpi, not --scale')
     parser.add_argument('case', choices=sorted(CASES))
     parser.add_argument('parameters', nargs='*')
     options = parser.parse_args()
@@ -1537,9 +1571,10 @@ def main():
     started = time.monotonic()
     try:
         if options.native is not None:
-            options.program = NativeProgram(options.native)
+            options.program = NativeProgram(options.native, options.scale, options.desktop_scale)
         else:
-            options.program = WindowsProgram(options.exe, options.template, options.send_close)
+            options.program = WindowsProgram(options.exe, options.template, options.send_close,
+                                             options.scale)
         case = table_row(CASES, options.case, options.program)
         log(f'{" ".join([options.case, *options.parameters])}: the {options.program.home} '
             'program')

@@ -196,6 +196,33 @@ def crop(pixels, left, top, width, height, full_width=WINDOW_WIDTH):
     return b''.join(rows)
 
 
+def enlarged(pixels, k, width=WINDOW_WIDTH):
+    """A picture of raw RGB with every pixel a k x k block, as a program shows it at scale k."""
+    if k == 1:
+        return pixels
+    row_bytes = width * 3
+    rows = []
+    for start in range(0, len(pixels), row_bytes):
+        row = pixels[start:start + row_bytes]
+        wide = b''.join(row[i:i + 3] * k for i in range(0, row_bytes, 3))
+        rows.append(wide * k)
+    return b''.join(rows)
+
+
+def shrunk(pixels, k, width=WINDOW_WIDTH):
+    """The picture that, enlarged k times, is these pixels (width of the picture, not of
+    the pixels); None when they are not whole k x k blocks."""
+    if k == 1:
+        return pixels
+    wide = width * k * 3
+    rows = []
+    for start in range(0, len(pixels), wide * k):
+        row = pixels[start:start + wide]
+        rows.append(b''.join(row[i:i + 3] for i in range(0, wide, 3 * k)))
+    picture = b''.join(rows)
+    return picture if enlarged(picture, k, width) == pixels else None
+
+
 def differing_pixels(a, b, width=WINDOW_WIDTH):
     """The number of pixels that differ and the box around them (left, top, right, bottom)."""
     count = 0
@@ -270,12 +297,18 @@ def cpu_seconds(pid):
 
 class Session:
     """One X server, the processes started in it and, for the Windows executable, one Wine
-    prefix. A session made without a template prefix has no Wine: it runs native programs."""
+    prefix. A session made without a template prefix has no Wine: it runs native programs.
 
-    def __init__(self, work, template=None, width=800, height=600):
+    scale is the k at which the program shows its picture (every pixel a k x k block); with
+    dpi the desktop says so: the prefix's LogPixels for Wine, Xft.dpi in the X resources for
+    native programs."""
+
+    def __init__(self, work, template=None, width=800, height=600, scale=1, dpi=None):
         self.work = work
         self.prefix = os.path.join(work, 'prefix') if template else None
         self.screen = (width, height)
+        self.scale = scale
+        self.dpi = dpi
         self.processes = []
         self.groups = []  # process groups that processes started in sessions of their own lead
         self.xvfb = None
@@ -287,6 +320,16 @@ class Session:
             ensure_template_prefix(template)
             self.end_prefix_processes()  # left over from an interrupted run of this case
             copy_prefix(template, self.prefix)
+            if dpi is not None:
+                self.set_prefix_dpi(dpi)
+
+    def set_prefix_dpi(self, dpi):
+        """The DPI of the prefix's desktop (LogPixels), written before any program starts."""
+        env = wine_environment(self.prefix)
+        quiet = {'stdout': subprocess.DEVNULL, 'stderr': subprocess.DEVNULL}
+        subprocess.run(['wine', 'reg', 'add', r'HKCU\Control Panel\Desktop', '/v', 'LogPixels',
+                        '/t', 'REG_DWORD', '/d', str(dpi), '/f'], env=env, check=True, **quiet)
+        subprocess.run(['wineserver', '-w'], env=env, check=True)
 
     def __enter__(self):
         try:
@@ -323,6 +366,11 @@ class Session:
             raise Failure('Xvfb did not start')
         self.display = ':' + number.decode().strip()
         log(f'Xvfb on display {self.display}, screen {width} x {height}')
+        if self.dpi is not None and not self.prefix:
+            # Xvfb runs with -noreset, so the resources stay when xrdb's connection ends.
+            subprocess.run(['xrdb', '-merge'], input=f'Xft.dpi: {self.dpi}\n'.encode(),
+                           env=self.env(), check=True)
+            log(f'Xft.dpi: {self.dpi}')
 
     def env(self):
         if self.prefix:
@@ -470,6 +518,16 @@ class Session:
             return replacement
         return window
 
+    def window_size(self):
+        """The size of the viewer's window at the session's scale."""
+        return WINDOW_WIDTH * self.scale, WINDOW_HEIGHT * self.scale
+
+    def at(self, x, y, wx, wy):
+        """Where on the screen the picture's pixel (wx, wy) of a window at (x, y) is shown: the
+        middle of its block at the session's scale."""
+        k = self.scale
+        return x + k * wx + k // 2, y + k * wy + k // 2
+
     def geometry(self, window):
         """Position on the screen and size of a window: x, y, width, height."""
         from Xlib import error
@@ -483,9 +541,12 @@ class Session:
         return (origin.x - size.border_width, origin.y - size.border_width, size.width,
                 size.height)
 
-    def screenshot(self, x, y, width=WINDOW_WIDTH, height=WINDOW_HEIGHT):
-        """The pixels of this part of the screen as raw RGB."""
+    def screenshot(self, x, y, width=None, height=None):
+        """The pixels of this part of the screen as raw RGB; by default the size of the
+        viewer's window."""
         from Xlib import X
+        if width is None:
+            width, height = self.window_size()
         if x < 0 or y < 0 or x + width > self.screen[0] or y + height > self.screen[1]:
             raise Failure(f'{width} x {height} at ({x}, {y}) is not inside the '
                           f'{self.screen[0]} x {self.screen[1]} screen')
@@ -502,9 +563,11 @@ class Session:
         pixels[2::3] = data[0::4]
         return bytes(pixels)
 
-    def on_screen_part(self, x, y, width=WINDOW_WIDTH, height=WINDOW_HEIGHT):
+    def on_screen_part(self, x, y, width=None, height=None):
         """The part of a window at x, y that is on the screen, in window positions: left, top,
-        width, height; None when none of it is."""
+        width, height; None when none of it is. By default the viewer's window."""
+        if width is None:
+            width, height = self.window_size()
         left, top = max(0, -x), max(0, -y)
         right = min(width, self.screen[0] - x)
         bottom = min(height, self.screen[1] - y)
@@ -513,10 +576,13 @@ class Session:
         return left, top, right - left, bottom - top
 
     def expect_picture(self, window, expected, label, timeout=15, interval=0.1):
-        """Waits until the window shows exactly the expected pixels, on the part of it that is
-        on the screen; returns the window (see live_window). On a mismatch the last screenshot
-        and the expected picture are saved as PNGs in the work folder."""
+        """Waits until the window shows exactly the expected pixels, enlarged to the session's
+        scale, on the part of it that is on the screen; returns the window (see live_window).
+        On a mismatch the last screenshot and the expected picture are saved as PNGs in the
+        work folder."""
         part = None
+        expected = enlarged(expected, self.scale)
+        full_width, full_height = self.window_size()
 
         def shown_and_wanted():
             nonlocal window, part
@@ -525,15 +591,15 @@ class Session:
             except WindowGone:
                 window = self.live_window(window)
                 x, y, width, height = self.geometry(window)
-            if (width, height) != (WINDOW_WIDTH, WINDOW_HEIGHT):
-                raise Failure(f'the window is {width} x {height}, not {WINDOW_WIDTH} x '
-                              f'{WINDOW_HEIGHT}')
+            if (width, height) != (full_width, full_height):
+                raise Failure(f'the window is {width} x {height}, not {full_width} x '
+                              f'{full_height}')
             part = self.on_screen_part(x, y)
             if part is None:
                 raise Failure(f'the window at ({x}, {y}) is wholly off the screen')
             left, top, shown_width, shown_height = part
             return (self.screenshot(x + left, y + top, shown_width, shown_height),
-                    crop(expected, left, top, shown_width, shown_height))
+                    crop(expected, left, top, shown_width, shown_height, full_width))
 
         if wait_until(lambda: operator.eq(*shown_and_wanted()), timeout, interval):
             log(f'{label}: the window shows the expected picture')
@@ -758,13 +824,18 @@ class WindowsProgram:
     # Wine gives the window the focus itself when the viewer brings it to the front.
     activated_by_window_manager = False
 
-    def __init__(self, exe, template, send_close=None):
+    def __init__(self, exe, template, send_close=None, scale=1):
         self.exe = exe
         self.template = template
         self.send_close = send_close
+        # The executable takes its scale from the desktop's DPI, set in the prefix.
+        self.scale = scale
 
-    def session(self, work, width=800, height=600):
-        return Session(work, self.template, width, height)
+    def session(self, work, width=None, height=None):
+        """A session at the program's scale, its screen 800 x 600 times that unless given."""
+        k = self.scale
+        return Session(work, self.template, width or 800 * k, height or 600 * k, k,
+                       dpi=96 * k if k != 1 else None)
 
     def start(self, session, *arguments):
         return session.start_wine(self.exe, *arguments)
@@ -811,17 +882,26 @@ class NativeProgram:
     # sets no focus itself.
     activated_by_window_manager = True
 
-    def __init__(self, program):
+    def __init__(self, program, scale=1, desktop_scale=False):
         if not program or not os.access(program, os.X_OK):
             raise Failure(f'no native program at "{program}": build the native preset first')
         self.program = program
+        # The program is told its scale with --scale, or with desktop_scale it finds it in the
+        # X resources (Xft.dpi).
+        self.scale = scale
+        self.desktop_scale = desktop_scale
 
-    def session(self, work, width=800, height=600):
-        return Session(work, None, width, height)
+    def session(self, work, width=None, height=None):
+        """A session at the program's scale, its screen 800 x 600 times that unless given."""
+        k = self.scale
+        return Session(work, None, width or 800 * k, height or 600 * k, k,
+                       dpi=96 * k if self.desktop_scale else None)
 
     def start(self, session, *arguments, program=None, **settings):
         """Starts the program, or a copy of it at program; settings are those of
         Session.start_native."""
+        if self.scale != 1 and not self.desktop_scale:
+            arguments = ('--scale', str(self.scale), *arguments)
         return session.start_native(program or self.program, *arguments, **settings)
 
     @staticmethod
