@@ -445,6 +445,18 @@ bool using_driver(const char *name) {
     return driver != nullptr && std::strcmp(driver, name) == 0;
 }
 
+// The desktop's scale under X11, from the resources of the X server that a hidden window of a
+// pixel is made on; 1 elsewhere (under Wayland the output's scale is SDL's own).
+int desktop_scale() {
+    SDL_Window *probe = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
+    if (probe == nullptr) {
+        return 1;
+    }
+    const int k = std::max(1, x11_desktop_scale(probe));
+    SDL_DestroyWindow(probe);
+    return k;
+}
+
 // Opens the window at scale k (0: the desktop's), centred on the first screen where it fits
 // and with its top left corner on the screen where it does not. Under Wayland the window is
 // 663 x 506 of the compositor's units, and k times that with --scale; the output's own scale
@@ -460,21 +472,21 @@ bool create_window(int k) {
         return false;
     }
     take_x_errors();
-    native.window = SDL_CreateWindow(
-        "Marbelquintorvex", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, WIDTH, HEIGHT,
-        SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (k == 0) {
+        k = desktop_scale();
+    }
+    SDL_Rect screen{0, 0, WIDTH * k, HEIGHT * k};
+    SDL_GetDisplayBounds(0, &screen);
+    // Made at its place and size: a window manager may not hear of a size changed before the
+    // window is first shown, and would then move it from where it thinks it is.
+    native.window =
+        SDL_CreateWindow("Marbelquintorvex", screen.x + on_screen_origin(screen.w, WIDTH * k),
+                         screen.y + on_screen_origin(screen.h, HEIGHT * k), WIDTH * k, HEIGHT * k,
+                         SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
     if (native.window == nullptr) {
         std::fprintf(stderr, "marbelquintorvex: cannot open a display: %s\n", SDL_GetError());
         return false;
     }
-    if (k == 0) {
-        k = std::max(1, x11_desktop_scale(native.window));
-    }
-    SDL_Rect screen{0, 0, WIDTH * k, HEIGHT * k};
-    SDL_GetDisplayBounds(0, &screen);
-    SDL_SetWindowSize(native.window, WIDTH * k, HEIGHT * k);
-    SDL_SetWindowPosition(native.window, screen.x + on_screen_origin(screen.w, WIDTH * k),
-                          screen.y + on_screen_origin(screen.h, HEIGHT * k));
     set_icon();
     if (using_driver("wayland") || window_manager_moves_windows(native.window)) {
         SDL_SetWindowHitTest(native.window, hit_test, nullptr);

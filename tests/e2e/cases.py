@@ -462,6 +462,45 @@ def case_window_move(options):
         log(f'a sweep of 40 quick moves left the window at {wanted[:2]}')
 
 
+# _NET_WM_MOVERESIZE's action for a move that the pointer steers.
+MOVERESIZE_MOVE = 8
+
+
+def case_window_manager_move(options):
+    """Under a window manager that offers to move windows (openbox), a press on the text area
+    or on the title bar hands the move to it: the program asks with _NET_WM_MOVERESIZE, and
+    the window follows the pointer while the button is held and stays where it was left,
+    showing what it showed."""
+    k = options.program.scale
+    with options.program.session(options.work, 1000 * k, 800 * k) as session:
+        session.start_window_manager()
+        _, window, x, y, path = start_viewer(session, options, 'hundred_lines.txt',
+                                             numbered_lines(100, 'a line of a window moved'))
+        expected = file_snapshot(options, path)
+        for (wx, wy), (dx, dy) in (((300, 250), (60, 40)), ((300, 4), (-30, -50))):
+            x, y, _, _ = session.geometry(window)
+            session.watch_client_messages()
+            session.move_pointer(*session.at(x, y, wx, wy))
+            session.button('mousedown')
+            time.sleep(0.1)
+            for _ in range(5):
+                session.x('xdotool', 'mousemove_relative', '--', str(dx // 5), str(dy // 5))
+                time.sleep(0.05)
+            wanted = (x + dx, y + dy)
+            moved = wait_until(lambda: session.geometry(window)[:2] == wanted, 5)
+            session.button('mouseup')
+            asked = [data for target, data in session.client_messages('_NET_WM_MOVERESIZE')
+                     if target == window]
+            expect(asked and asked[0][2] == MOVERESIZE_MOVE,
+                   f'a press at ({wx}, {wy}) sent the window manager no _NET_WM_MOVERESIZE '
+                   f'move for the window (it sent {asked})')
+            expect(moved, f'the pointer moved by ({dx}, {dy}) with the button held left the '
+                          f'window at {session.geometry(window)[:2]}, not at {wanted}')
+            window = session.expect_picture(window, expected, f'moved-{wx}-{wy}', timeout=5)
+            log(f'a press at ({wx}, {wy}) handed the move to the window manager: the window '
+                f'is at {wanted}')
+
+
 def drop_one_file(session, options):
     folder = os.path.join(options.work, 'files')
     os.makedirs(folder, exist_ok=True)
@@ -1529,6 +1568,7 @@ CASES = {
     'arrow_gadgets_held': (BOTH, case_arrow_gadgets_held),
     'knob_drag': (BOTH, case_knob_drag),
     'window_move': (BOTH, case_window_move),
+    'window_manager_move': (NATIVE, case_window_manager_move),
     'drop': (BOTH, case_drop),
     'too_big': (BOTH, case_too_big),
     'hostile': (BOTH, case_hostile),

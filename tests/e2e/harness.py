@@ -691,6 +691,48 @@ class Session:
         connection.sync()
         return asked
 
+    def start_window_manager(self):
+        """Starts openbox on the session's X server and waits until it offers to move windows
+        for their clients (_NET_WM_MOVERESIZE in _NET_SUPPORTED on the root window)."""
+        from Xlib import Xatom
+        process = subprocess.Popen(['openbox', '--sm-disable'], env=self.env(),
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.processes.append(process)
+        connection = self.x_display()
+        root = connection.screen().root
+        supported = connection.intern_atom('_NET_SUPPORTED')
+        wanted = connection.intern_atom('_NET_WM_MOVERESIZE')
+
+        def offered():
+            value = root.get_full_property(supported, Xatom.ATOM)
+            return value is not None and wanted in value.value
+        if not wait_until(offered, 15):
+            raise Failure('openbox did not list _NET_WM_MOVERESIZE in _NET_SUPPORTED within '
+                          '15 s')
+        log('openbox runs and moves windows for their clients')
+
+    def watch_client_messages(self):
+        """From now on hears the messages that clients send to the root window for the window
+        manager (_NET_ACTIVE_WINDOW, _NET_WM_MOVERESIZE)."""
+        self.watch_activation()
+        connection = self.x_display()
+        while connection.pending_events():
+            connection.next_event()
+
+    def client_messages(self, name):
+        """The messages of this type heard since watch_client_messages or the last call, as
+        (window id, data) pairs."""
+        from Xlib import X
+        connection = self.x_display()
+        connection.sync()
+        wanted = connection.intern_atom(name)
+        heard = []
+        while connection.pending_events():
+            event = connection.next_event()
+            if event.type == X.ClientMessage and event.client_type == wanted:
+                heard.append((event.window.id, list(event.data[1])))
+        return heard
+
     def watch_maps(self):
         """From now on hears of every window that a client creates or maps at the top level
         (below the root window), where the windows of programs appear without a window
