@@ -630,6 +630,18 @@ def case_resources(options):
         expect(shown == value, f'{key} is {shown!r}, not {value!r}')
     log(f'version block: 1.0.0.0, {version["strings"]}')
 
+    # Aware of each monitor's DPI, so that Windows does not stretch the picture: PerMonitorV2
+    # where Windows 10 knows it, per monitor (true/pm) before.
+    settings = pe_resources.manifest(image)
+    expect(settings is not None, 'the executable has no manifest (RT_MANIFEST 1)')
+    found = {element.tag.rsplit('}', 1)[-1]: (element.text or '').strip()
+             for element in settings.iter()}
+    awareness = [value.strip() for value in found.get('dpiAwareness', '').split(',')]
+    expect(awareness[:1] == ['PerMonitorV2'], f'the manifest\'s dpiAwareness is {awareness}')
+    expect(found.get('dpiAware') == 'true/pm', f'the manifest\'s dpiAware is '
+                                               f'{found.get("dpiAware")!r}')
+    log(f'manifest: dpiAwareness {", ".join(awareness)}, dpiAware true/pm')
+
 
 def total_cpu_seconds(pids):
     """CPU time of the processes that are still there."""

@@ -7,6 +7,9 @@ import pefile
 
 RT_ICON = pefile.RESOURCE_TYPE['RT_ICON']
 RT_GROUP_ICON = pefile.RESOURCE_TYPE['RT_GROUP_ICON']
+RT_MANIFEST = pefile.RESOURCE_TYPE['RT_MANIFEST']
+# The manifest that Windows reads when it starts a process.
+CREATEPROCESS_MANIFEST = 1
 
 
 class FormatError(Exception):
@@ -89,3 +92,10 @@ def version_info(image):
     return {'file_version': split(fixed.FileVersionMS, fixed.FileVersionLS),
             'product_version': split(fixed.ProductVersionMS, fixed.ProductVersionLS),
             'strings': strings}
+
+
+def manifest(image):
+    """The process's manifest (RT_MANIFEST 1) as parsed XML; None when there is none."""
+    import xml.etree.ElementTree as ElementTree
+    data = _resource(image, RT_MANIFEST, CREATEPROCESS_MANIFEST)
+    return ElementTree.fromstring(data) if data is not None else None
