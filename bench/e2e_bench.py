@@ -4,7 +4,7 @@ a floor program that only reads the file, under the same Wine prefix.
 
     bench/e2e_bench.py [--exe EXE] [--floor EXE] [--idle-floor EXE] [--snapshot TOOL]
                        [--native PATH] [--no-wine] [--idle-only] [--rounds N] [--size-mib N]
-                       [--memory-limit-gib N] [--work DIR] [--keep]
+                       [--memory-limit-gib N] [--work DIR] [--keep] [--scale K]
 
 It writes its own files into a temporary folder: a file of one line, SIZE MiB of prose (CR LF,
 lines of 3 to 14 short words) and SIZE MiB of line feeds alone; SIZE is 256 unless given. For
@@ -58,6 +58,10 @@ and measured the same way in the same run; the target is at most its wake-ups + 
 --idle-only leaves the load and memory rounds out: each program shows one small prose file
 (1 MiB unless --size-mib is given) once, after one warm-up start, and the idle floor runs once;
 only the idle figures are reported.
+
+--scale K runs both programs on a desktop of scale K: the prefix's DPI (LogPixels) and the X
+resources' Xft.dpi are 96 K, the screen is 800 K x 600 K, and each picture is looked for
+enlarged K times.
 """
 
 import argparse
@@ -74,8 +78,8 @@ import time
 REPOSITORY = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(REPOSITORY, 'tests', 'e2e'))
 
-from harness import (WINDOW_HEIGHT, WINDOW_WIDTH, Failure, Session, log,  # noqa: E402
-                     read_png, write_png)
+from harness import (WINDOW_HEIGHT, WINDOW_WIDTH, Failure, Session, enlarged,  # noqa: E402
+                     log, read_png, write_png)
 
 MIB = 1024 * 1024
 GIB = 1024 * MIB
@@ -439,12 +443,20 @@ class Bench:
         self.options = options
         self.session = session
         self.screen = screen
-        self.x = (SCREEN[0] - WINDOW_WIDTH) // 2
-        self.y = (SCREEN[1] - WINDOW_HEIGHT) // 2
+        self.k = options.scale
+        self.width, self.height = WINDOW_WIDTH * self.k, WINDOW_HEIGHT * self.k
+        self.x = (SCREEN[0] * self.k - self.width) // 2
+        self.y = (SCREEN[1] * self.k - self.height) // 2
         self.notes = {}  # program label: what the checks of its window found
 
+    def shown(self, picture):
+        """A picture of the window as the screen shows it at the bench's scale, as the three
+        channels that title_shows compares."""
+        return channels(enlarged(picture, self.k))
+
     def title_shows(self, wanted):
-        return Screen.matches(self.screen.grab(self.x, self.y, WINDOW_WIDTH, TITLE_ROWS), wanted)
+        return Screen.matches(self.screen.grab(self.x, self.y, self.width, TITLE_ROWS * self.k),
+                              wanted)
 
     def wait_title_gone(self, wanted):
         deadline = time.monotonic() + 10
@@ -462,7 +474,7 @@ class Bench:
         process.wait()
 
     def run_viewer(self, program, item, check=False):
-        wanted = channels(item.title)
+        wanted = self.shown(item.title)
         self.wait_title_gone(wanted)
         result = Run()
         started = time.monotonic()
@@ -518,7 +530,7 @@ class Bench:
         for the file that has one, End shows the snapshot's last page."""
         window = self.session.find_window(timeout=5)
         geometry = self.session.geometry(window)
-        if geometry != (self.x, self.y, WINDOW_WIDTH, WINDOW_HEIGHT):
+        if geometry != (self.x, self.y, self.width, self.height):
             raise Failure(f'{program.label}: the window is at {geometry}, not where the title '
                           'bar was looked for')
         notes = self.notes.setdefault(program.label, [])
@@ -530,7 +542,7 @@ class Bench:
         notes.append(f'{item.label}: the window shows the snapshot')
         if item.end_picture is None:
             return
-        end_title = channels(title_rows(item.end_picture))
+        end_title = self.shown(title_rows(item.end_picture))
         self.session.x('xdotool', 'windowfocus', '--sync', str(window))
         pressed = time.monotonic()
         self.session.x('xdotool', 'key', 'End')
@@ -546,14 +558,15 @@ class Bench:
 
     def expect_window(self, program, item, picture, label):
         deadline = time.monotonic() + 5
+        picture = enlarged(picture, self.k)
         while True:
-            shown = self.screen.rgb(self.x, self.y, WINDOW_WIDTH, WINDOW_HEIGHT)
+            shown = self.screen.rgb(self.x, self.y, self.width, self.height)
             if shown == picture:
                 log(f'{program.label} {item.label}: the window shows the snapshot ({label})')
                 return
             if time.monotonic() > deadline:
                 path = os.path.join(self.options.work, f'{item.label}-{label}-shown.png')
-                write_png(path, shown)
+                write_png(path, shown, self.width, self.height)
                 raise Failure(f'{program.label} {item.label}: the window does not show the '
                               f'snapshot ({label}); it shows {path}')
             time.sleep(0.05)
@@ -739,6 +752,9 @@ def main():
     parser.add_argument('--work', help='the folder for the files and the prefix (default: a new '
                                        'temporary folder)')
     parser.add_argument('--keep', action='store_true', help='keep the work folder')
+    parser.add_argument('--scale', type=int, default=1,
+                        help='the desktop\'s scale: the prefix\'s DPI and Xft.dpi are 96 times '
+                             'it, and the screen 800 x 600 times it (default: 1)')
     options = parser.parse_args()
     options.memory_limit = int(options.memory_limit_gib * GIB)
     if options.size_mib is None:
@@ -806,7 +822,9 @@ def benchmark(options):
     prepare_references(options, files, startup_title)
     log('rendered the reference pictures')
 
-    with Session(os.path.join(options.work, 'session'), options.template, *SCREEN) as session:
+    k = options.scale
+    with Session(os.path.join(options.work, 'session'), options.template, SCREEN[0] * k,
+                 SCREEN[1] * k, k, dpi=96 * k if k != 1 else None) as session:
         screen = Screen(session.display)
         try:
             bench = Bench(options, session, screen)

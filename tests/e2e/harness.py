@@ -366,8 +366,8 @@ class Session:
             raise Failure('Xvfb did not start')
         self.display = ':' + number.decode().strip()
         log(f'Xvfb on display {self.display}, screen {width} x {height}')
-        if self.dpi is not None and not self.prefix:
-            # Xvfb runs with -noreset, so the resources stay when xrdb's connection ends.
+        if self.dpi is not None:
+            # Native programs read it (Wine reads the prefix's). Xvfb runs with -noreset, so the resources stay when xrdb's connection ends.
             subprocess.run(['xrdb', '-merge'], input=f'Xft.dpi: {self.dpi}\n'.encode(),
                            env=self.env(), check=True)
             log(f'Xft.dpi: {self.dpi}')
