@@ -317,6 +317,12 @@ void handle_event(const SDL_Event &event) {
 // manager's (its snapping, edge resistance and monitors): the compositor or the manager moves
 // the window from a press that a hit test marks as draggable.
 SDL_HitTestResult hit_test(SDL_Window *, const SDL_Point *point, void *) {
+    // SDL's Wayland driver asks on the left button's release too: the release of a press that
+    // a gadget or the knob holds is the viewer's, wherever it comes.
+    const PointerState &held = native.viewer != nullptr ? native.viewer->pointer : PointerState{};
+    if (held.close_pressed || held.knob_dragging || held.up_pressed || held.down_pressed) {
+        return SDL_HITTEST_NORMAL;
+    }
     return press_moves_window(coordinate(point->x), coordinate(point->y)) ? SDL_HITTEST_DRAGGABLE
                                                                           : SDL_HITTEST_NORMAL;
 }

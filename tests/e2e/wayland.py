@@ -9,29 +9,34 @@ output for its picture, and its place is given in output positions from then on.
 weston's X11 backend moves its own pointer by the difference between two X pointer positions,
 and sets it outright only when the X pointer enters its output window. So every press starts
 by leaving the output into the margin of the X screen around it and coming back in at the
-target, and moves with a button held are relative. weston paints its pointer into the output:
-before a screenshot the pointer is parked in a corner of the output away from the viewer.
+target, and moves with a button held are relative. From a press until it next draws, weston
+holds the X pointer inside its output (see warp). weston paints its pointer into the output:
+before a screenshot the pointer is parked in a corner of the output away from the viewer, and
+a picture taken while a button is held leaves the pointer's box out of the comparison.
 """
 
 import functools
+import glob
 import os
 import shutil
 import tempfile
 import time
 
 from harness import (WINDOW_HEIGHT, WINDOW_WIDTH, Failure, Session, crop, differing_pixels,
-                     log, native_environment, wait_until, write_png)
+                     enlarged, log, native_environment, wait_until, write_png)
 
 # The X screen, and weston's output inside it at its top-left corner: the margin right of and
 # below the output is where the pointer leaves it.
 SCREEN = (1100, 800)
 OUTPUT = (1000, 700)
 SOCKET = 'marbelquintorvex-wayland'
+# The desktop shell's panel along the top of the output, over the windows.
+PANEL_HEIGHT = 32
 # weston names its output window only in _NET_WM_NAME, "Weston Compositor - screen0".
 OUTPUT_TITLE = 'Weston Compositor'
 # The programs the session needs.
 TOOLS = ('Xvfb', 'weston', 'xdotool')
-X11_BACKEND = '/usr/lib/x86_64-linux-gnu/libweston-10/x11-backend.so'
+X11_BACKEND = '/usr/lib/*/libweston-*/x11-backend.so'
 
 # weston's own settings, whatever the user's weston.ini says: nothing fades in or out, so that
 # the output is still once the desktop is drawn and a window shows at once.
@@ -54,8 +59,8 @@ POINTER_ROOM = 48
 def missing_tools():
     """What the session needs that this machine lacks."""
     missing = [tool for tool in TOOLS if shutil.which(tool) is None]
-    if not os.path.exists(X11_BACKEND):
-        missing.append(X11_BACKEND)
+    if not glob.glob(X11_BACKEND):
+        missing.append(f"weston's X11 backend ({X11_BACKEND})")
     return missing
 
 
@@ -63,17 +68,9 @@ def missing_tools():
 def enlarge(pixels, width, height, scale):
     """A picture of raw RGB enlarged by a whole number: every pixel a scale x scale block.
     Kept for the next look: a wait enlarges the same picture every time it looks."""
-    if scale == 1:
-        return pixels
-    rows = []
-    for row in range(height):
-        line = pixels[row * width * 3:(row + 1) * width * 3]
-        wide = b''.join(line[i:i + 3] * scale for i in range(0, len(line), 3))
-        rows.append(wide * scale)
-    return b''.join(rows)
+    return enlarged(pixels, scale, width)
 
 
-@functools.lru_cache(maxsize=8)
 def telling_row(pixels, width, height):
     """The row of a picture, among every eighth, where the colour changes most often along
     it: searched for first, it is found at few places that are not the picture."""
@@ -101,13 +98,13 @@ def find_picture(shot, shot_width, shot_height, picture, width=WINDOW_WIDTH,
     return None
 
 
-def row_matches(shot, shot_width, picture, width, height, row):
-    """Every place where the picture's row lies in a screenshot, as the place of the picture's
-    top-left corner that it would give."""
+def row_places(shot, shot_width, picture, width, row, most=10):
+    """The places of the picture's top-left corner that the picture's row gives wherever it
+    lies in a screenshot, at most that many."""
     needle = picture[row * width * 3:(row + 1) * width * 3]
     places = []
     start = shot.find(needle)
-    while start >= 0 and len(places) < 10:
+    while start >= 0 and len(places) < most:
         if start % 3 == 0 and (start // 3) % shot_width + width <= shot_width:
             places.append(((start // 3) % shot_width, (start // 3) // shot_width - row))
         start = shot.find(needle, start + 1)
@@ -177,17 +174,20 @@ class WaylandSession(Session):
         env = native_environment(self.display)
         env['XDG_RUNTIME_DIR'] = self.runtime
         width, height = self.output_size
+        log_path = os.path.join(self.work, 'weston.log')
         started = time.monotonic()
         # In a session of its own: the shell and the keyboard it starts end with it.
         self.compositor = self.start_native(
             'weston', '--backend=x11-backend.so', '--use-pixman', f'--socket={SOCKET}',
             '--idle-time=0', f'--width={width}', f'--height={height}', f'--config={config}',
-env=env, own_group=True,
-            stderr=os.path.join(self.work, 'weston.log'))
+            env=env, own_group=True, stderr=log_path)
         socket = os.path.join(self.runtime, SOCKET)
-        if not wait_until(lambda: os.path.exists(socket) or self.compositor.poll() is not None,
-                          30) or self.compositor.poll() is not None:
-            raise Failure(f'weston made no socket {socket} within 30 s (see weston.log)')
+        wait_until(lambda: os.path.exists(socket) or self.compositor.poll() is not None, 30)
+        if self.compositor.poll() is not None:
+            raise Failure(f'weston ended with exit code {self.compositor.returncode} (see '
+                          f'{log_path})')
+        if not os.path.exists(socket):
+            raise Failure(f'weston made no socket {socket} within 30 s (see {log_path})')
         self.output_window = self.find_output_window()
         x, y, shown_width, shown_height = self.geometry(self.output_window)
         if (shown_width, shown_height) != (width, height):
@@ -204,6 +204,7 @@ env=env, own_group=True,
             f'after {time.monotonic() - started:.2f} s')
 
     def find_output_window(self, timeout=30):
+        """The X window that is weston's output."""
         def output_windows():
             root = self.x_display().screen().root
             return [child.id for child in root.query_tree().children
@@ -229,6 +230,7 @@ env=env, own_group=True,
         return wait_until(still, timeout, interval=0)
 
     def client_env(self):
+        """The environment of the session's Wayland clients."""
         return wayland_environment(SOCKET, self.runtime, self.extra_env)
 
     def start_client(self, program, *arguments, **settings):
@@ -240,6 +242,7 @@ env=env, own_group=True,
         return self.screenshot(*self.origin, *self.output_size)
 
     def viewer_size(self):
+        """The size of the viewer's rectangle on the output."""
         return WINDOW_WIDTH * self.scale, WINDOW_HEIGHT * self.scale
 
     def locate(self, picture):
@@ -248,12 +251,10 @@ env=env, own_group=True,
         """
         return find_picture(self.output_shot(), *self.output_size, picture, scale=self.scale)
 
-    def find_viewer(self, picture, label, timeout=15):
-        """Waits until the output shows the viewer's picture somewhere; its place."""
-        place = wait_until(lambda: self.locate(picture), timeout, interval=0.1)
-        if place:
-            log(f'{label}: the viewer shows the expected picture at {place} of the output')
-            return place
+    def nowhere(self, picture, label, when):
+        """The failure of a search for the viewer's picture, saying where the output shows its
+        most telling row and how much of the picture differs there; the output and the picture
+        are saved as PNGs."""
         shot = self.output_shot()
         wanted = enlarge(picture, WINDOW_WIDTH, WINDOW_HEIGHT, self.scale)
         width, height = self.viewer_size()
@@ -263,13 +264,13 @@ env=env, own_group=True,
         write_png(expected_path, wanted, width, height)
         row = telling_row(wanted, width, height)
         near = ''
-        for x, y in row_matches(shot, self.output_size[0], wanted, width, height, row):
+        for x, y in row_places(shot, self.output_size[0], wanted, width, row):
             if 0 <= y <= self.output_size[1] - height:
                 count, _ = differing_pixels(crop(shot, x, y, width, height, self.output_size[0]),
                                             wanted, width)
                 near += f'\n  at {(x, y)} its row {row} is shown, and {count} pixels differ'
-        raise Failure(f'{label}: the output shows the expected picture nowhere within '
-                      f'{timeout} s{near}\n  output:   {shot_path}\n  expected: {expected_path}')
+        return Failure(f'{label}: the output shows the expected picture nowhere {when}{near}\n'
+                       f'  output:   {shot_path}\n  expected: {expected_path}')
 
     def shown_at(self, place, hidden=None):
         """The viewer's rectangle at place of the output, as raw RGB; hidden is a box of it
@@ -314,17 +315,31 @@ env=env, own_group=True,
         return (self.origin[0] + place[0] + wx * self.scale,
                 self.origin[1] + place[1] + wy * self.scale)
 
+    def pointer(self):
+        """Where the X pointer is on the X screen."""
+        reply = self.x_display().screen().root.query_pointer()
+        return reply.root_x, reply.root_y
+
+    def warp(self, x, y, tries=5):
+        """Moves the X pointer to x, y of the X screen and waits until it is there. weston's
+        X11 backend holds the X pointer inside its output from a press until it has sent the
+        ungrab of the release, which it may keep until it next draws: the first move out of
+        the output stops at its edge, which makes weston draw, and the next one gets out."""
+        for _ in range(tries):
+            self.x('xdotool', 'mousemove', str(x), str(y))
+            if wait_until(lambda: self.pointer() == (x, y), 0.5, interval=0.01):
+                return
+        raise Failure(f'the X pointer does not go to ({x}, {y}): it stays at {self.pointer()}')
+
     def enter(self, x, y):
         """Sets weston's pointer to the output position x, y: the X pointer leaves the output
         into the margin and comes back in there."""
         width, height = self.output_size
         if not (0 <= x < width and 0 <= y < height):
             raise Failure(f'({x}, {y}) is not on the {width} x {height} output')
-        margin = (self.origin[0] + width + (self.screen[0] - self.origin[0] - width) // 2,
+        self.warp(self.origin[0] + width + (self.screen[0] - self.origin[0] - width) // 2,
                   self.origin[1] + height + (self.screen[1] - self.origin[1] - height) // 2)
-        self.x('xdotool', 'mousemove', '--sync', *map(str, margin))
-        self.x('xdotool', 'mousemove', '--sync', str(self.origin[0] + x),
-               str(self.origin[1] + y))
+        self.warp(self.origin[0] + x, self.origin[1] + y)
 
     def enter_viewer(self, place, wx, wy):
         """Sets weston's pointer over the viewer's pixel wx, wy when it is at place."""
@@ -334,9 +349,12 @@ env=env, own_group=True,
     def move_by(self, dx, dy):
         """Moves the pointer by dx, dy output pixels, as weston's X11 backend follows it while
         a button is held."""
-        if (dx, dy) == (0, 0):
-            return  # --sync would wait for a move that never comes
-        self.x('xdotool', 'mousemove_relative', '--sync', '--', str(dx), str(dy))
+        x, y = self.pointer()
+        target = (x + dx, y + dy)
+        self.x('xdotool', 'mousemove_relative', '--', str(dx), str(dy))
+        if not wait_until(lambda: self.pointer() == target, 2, interval=0.01):
+            raise Failure(f'moved by ({dx}, {dy}), the X pointer went to {self.pointer()}, not '
+                          f'to {target}')
 
     def park(self, place=None):
         """Puts weston's pointer in a bottom corner of the output that is away from the
@@ -368,10 +386,10 @@ env=env, own_group=True,
 
 
 def time_to_first_window(session, program, picture, *arguments, timeout=15, **settings):
-    """Starts the program as a client of the session and measures the time from its start to
-    its first picture on the output. Returns the seconds, the longest gap between two looks at
-    the output (how close the figure is), the process and the picture's place. The picture is
-    the snapshot tool's of the same start-up."""
+    """Starts the program as a client of the session and measures the time from its start
+    until its first picture is on the output. Returns the seconds, the longest gap between two
+    looks at the output (how close the figure is), the process and the picture's place. The
+    picture is the snapshot tool's of the same start-up; settings are those of start_native."""
     started = time.monotonic()
     process = session.start_client(program, *arguments, **settings)
     looked, gap = started, 0.0
@@ -382,8 +400,7 @@ def time_to_first_window(session, program, picture, *arguments, timeout=15, **se
         if place:
             return now - started, gap, process, place
         if process.poll() is not None:
-            raise Failure(f'the program ended with exit code {process.returncode} before its '
-                          'window showed')
+            raise session.nowhere(picture, 'start', 'before the program ended with exit code '
+                                  f'{process.returncode}')
         if now - started > timeout:
-            raise Failure(f'the program showed no window with the expected picture within '
-                          f'{timeout} s')
+            raise session.nowhere(picture, 'start', f'{timeout} s after the program started')

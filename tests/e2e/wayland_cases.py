@@ -9,11 +9,13 @@ Each case runs in a session of its own (Xvfb, weston, the viewer) and prints wha
 the exit code is 0 when every check held, 1 when one failed and 77 when the case cannot run
 here. --env adds a setting to the viewer's environment. Pictures are compared pixel for pixel
 with what the snapshot tool renders for the same start-up and events, on the viewer's own
-rectangle of weston's output, wherever the compositor put it.
+rectangle of weston's output, wherever the compositor put it; picture_search checks that search
+itself, without a compositor.
 """
 
 import argparse
 import os
+import random
 import subprocess
 import sys
 import time
@@ -22,7 +24,8 @@ from cases import (FEWEST_LINES_HELD, GADGET_HOLDS, KEY_SEQUENCE, SKIPPED, WINDO
                    Skipped, expect, file_snapshot, held_lines, hundred_lines, numbered_lines,
                    startup_picture, write_file)
 from harness import WINDOW_HEIGHT, WINDOW_WIDTH, Failure, NativeProgram, log, wait_until, write_png
-from wayland import OUTPUT, POINTER_ROOM, WaylandSession, missing_tools, time_to_first_window
+from wayland import (OUTPUT, PANEL_HEIGHT, POINTER_ROOM, WaylandSession, enlarge, find_picture,
+                     missing_tools, time_to_first_window)
 
 # The close gadget, where a press ends the viewer when the button comes up on it.
 CLOSE_GADGET = (8, 10)
@@ -30,28 +33,32 @@ CLOSE_GADGET = (8, 10)
 END_LIMIT = 15
 
 
-def session(options):
+def wayland_session(options):
+    """A session of Xvfb and weston for the case; a skip when this machine lacks them."""
+    missing = missing_tools()
+    if missing:
+        raise Skipped(f'this machine has no {", ".join(missing)}')
     return WaylandSession(options.work, options.env)
 
 
-def start_viewer(session, options, *arguments, picture=None):
+def start_viewer(wayland, options, *arguments, picture=None):
     """Starts the viewer and waits until the output shows its first picture, the snapshot
     tool's of the same start-up unless given; the viewer's process, its place on the output and
     the picture. The start-up time is logged."""
     if picture is None:
         picture = startup_picture(options)
-    seconds, gap, viewer, place = time_to_first_window(session, options.native, picture,
+    seconds, gap, viewer, place = time_to_first_window(wayland, options.native, picture,
                                                        *arguments)
     log(f'the first picture showed {seconds * 1000:.0f} ms after the start (looked every '
         f'{gap * 1000:.0f} ms at most), at {place} of the output')
     return viewer, place, picture
 
 
-def start_with_file(session, options, name, data):
+def start_with_file(wayland, options, name, data):
     """Starts the viewer on a new file of the work folder; the viewer, its place and the
     file's path."""
     path = write_file(os.path.join(options.work, name), data)
-    viewer, place, _ = start_viewer(session, options, os.path.abspath(path),
+    viewer, place, _ = start_viewer(wayland, options, os.path.abspath(path),
                                     picture=file_snapshot(options, path))
     return viewer, place, path
 
@@ -63,7 +70,7 @@ def wait_for_end(viewer, what):
         raise Failure(f'the viewer still runs {END_LIMIT} s after {what}')
 
 
-def room_beside(session, place):
+def room_beside(place):
     """A column outside the viewer's rectangle, in its pixels, where the pointer can be while a
     button is held without being painted over the rectangle: right of it, or else left."""
     right = WINDOW_WIDTH + 8
@@ -75,11 +82,34 @@ def room_beside(session, place):
     raise Failure(f'the viewer at {place} leaves no room on the output left or right of it')
 
 
-def startup_no_file(session, options):
+def pointer_box(wx, wy):
+    """The box of the viewer's pixels (left, top, right, bottom) where weston may paint its
+    pointer when the hot spot is at wx, wy: the arrow reaches right of and below it, the hand
+    that it shows while it moves a window reaches round it."""
+    return wx - POINTER_ROOM // 2, wy - POINTER_ROOM // 2, wx + POINTER_ROOM, wy + POINTER_ROOM
+
+
+def sweep_direction(place, distance):
+    """The sign, for each axis, of a move by distance that keeps the viewer at place wholly on
+    the output and below the panel: forward where there is room, else back."""
+    signs = []
+    for at, size, low, high, by in ((place[0], WINDOW_WIDTH, 0, OUTPUT[0], distance[0]),
+                                    (place[1], WINDOW_HEIGHT, PANEL_HEIGHT, OUTPUT[1],
+                                     distance[1])):
+        if at + by + size <= high:
+            signs.append(1)
+        elif at - by >= low:
+            signs.append(-1)
+        else:
+            raise Failure(f'the viewer at {place} has no room for a sweep by {distance}')
+    return signs
+
+
+def startup_no_file(options):
     return [], startup_picture(options)
 
 
-def startup_file(session, options):
+def startup_file(options):
     path = write_file(os.path.join(options.work, 'hundred_lines.txt'), hundred_lines())
     picture = file_snapshot(options, path, label='text-snapshot')
     expect(picture != startup_picture(options), 'the snapshot of the file shows no file')
@@ -95,9 +125,12 @@ STARTUPS = {
 def case_startup(options, kind):
     """Started without a file, or with one, the viewer's window shows exactly the snapshot
     tool's picture of the same start-up, and the viewer runs on."""
-    with session(options) as wayland:
-        arguments, picture = STARTUPS[kind](wayland, options)
+    if kind not in STARTUPS:
+        raise Failure(f'no start-up "{kind}"; they are {", ".join(STARTUPS)}')
+    arguments, picture = STARTUPS[kind](options)
+    with wayland_session(options) as wayland:
         viewer, place, _ = start_viewer(wayland, options, *arguments, picture=picture)
+        # The first picture stays: nothing drawn later spoils it.
         time.sleep(0.3)
         wayland.expect_shown(place, picture, kind)
         expect(viewer.poll() is None, f'the viewer ended with exit code {viewer.returncode}')
@@ -106,7 +139,7 @@ def case_startup(options, kind):
 def case_keys(options):
     """The keys move the view as the snapshot tool shows for the same key presses and
     releases, each picture looked at after each."""
-    with session(options) as wayland:
+    with wayland_session(options) as wayland:
         _, place, path = start_with_file(wayland, options, 'three_hundred_lines.txt',
                                          numbered_lines(300, 'a line to move through by key'))
         wayland.focus_output()
@@ -121,7 +154,7 @@ def case_keys(options):
 
 def case_wheel(options):
     """Each notch of the wheel over the text moves the view three lines, down or up."""
-    with session(options) as wayland:
+    with wayland_session(options) as wayland:
         _, place, path = start_with_file(wayland, options, 'three_hundred_lines.txt',
                                          numbered_lines(300, 'a line to move through by wheel'))
         events = []
@@ -138,7 +171,7 @@ def case_arrow_gadget_held(options):
     """Holding an arrow gadget scrolls line by line, as the snapshot tool shows for the same
     press and release with some number of frames between them, at least ten for the time
     held; after the release the view stays."""
-    with session(options) as wayland:
+    with wayland_session(options) as wayland:
         _, place, path = start_with_file(wayland, options, 'three_hundred_lines.txt',
                                          numbered_lines(300, 'a line to move through by gadget'))
         events = []
@@ -165,31 +198,34 @@ def case_arrow_gadget_held(options):
 
 def case_knob_drag(options):
     """Dragging the knob keeps the grabbed row under the pointer: the view follows the
-    pointer's row, also above the window, and after the release the knob is drawn normal where
-    the drag left it and pointer moves change nothing. While the button is held the pointer
-    is beside the window, where weston paints it outside the viewer's rectangle."""
-    with session(options) as wayland:
+    pointer's row, also beside and above the window, and after the release, here over the
+    text, the knob is drawn normal where the drag left it and pointer moves change nothing.
+    Beside the window weston paints its pointer outside the viewer's rectangle; over the text
+    the pointer's box is not compared."""
+    with wayland_session(options) as wayland:
         _, place, path = start_with_file(wayland, options, 'hundred_lines.txt',
                                          numbered_lines(100, 'a line to move through by knob'))
-        column = room_beside(wayland, place)
+        column = room_beside(place)
         wayland.enter_viewer(place, 653, 100)
         wayland.x('xdotool', 'mousedown', '1')
         events = ['press:653,100']
         time.sleep(0.1)
         wx, wy = 653, 100
-        for x, y in ((column, 120), (column, -20), (column, 300)):
+        for x, y in ((column, 120), (column, -20), (column, 300), (300, 300)):
             wayland.move_by(x - wx, y - wy)
             wx, wy = x, y
             events.append(f'move:{x},{y}')
-            wayland.expect_shown(place, file_snapshot(options, path, events), f'move-{y}')
+            inside = 0 <= x < WINDOW_WIDTH and 0 <= y < WINDOW_HEIGHT
+            wayland.expect_shown(place, file_snapshot(options, path, events), f'move-{x}-{y}',
+                                 hidden=pointer_box(x, y) if inside else None)
         wayland.x('xdotool', 'mouseup', '1')
         events.append(f'release:{wx},{wy}')
         released = file_snapshot(options, path, events)
+        wayland.park(place)
         wayland.expect_shown(place, released, 'release')
-        # Over the scroller and the text after the release: the pointer is then parked.
-        for x, y in ((653, 400), (300, 200)):
-            wayland.move_by(x - wx, y - wy)
-            wx, wy = x, y
+        # Over the scroller and the text after the release; the pointer is then parked.
+        wayland.enter_viewer(place, 653, 400)
+        wayland.move_by(-353, -200)
         time.sleep(0.2)
         wayland.park(place)
         time.sleep(0.2)
@@ -199,7 +235,7 @@ def case_knob_drag(options):
 def case_close(options, how):
     """A click on the close gadget, and Escape, end the viewer with exit code 0, and its
     window leaves the output."""
-    with session(options) as wayland:
+    with wayland_session(options) as wayland:
         viewer, place, picture = start_viewer(wayland, options)
         if how == 'gadget':
             wayland.enter_viewer(place, *CLOSE_GADGET)
@@ -219,24 +255,12 @@ def case_close(options, how):
         log(f'{how}: the viewer ended with exit code 0 and its window is gone')
 
 
-def pointer_box(wx, wy):
-    """The box of the viewer's pixels (left, top, right, bottom) where weston may paint its
-    pointer when the hot spot is at wx, wy: the arrow reaches right of and below it."""
-    return wx - 4, wy - 4, wx + POINTER_ROOM, wy + POINTER_ROOM
-
-
-def sweep_direction(place):
-    """The sign, for each axis, of the direction with more room on the output."""
-    room_x, room_y = OUTPUT[0] - WINDOW_WIDTH, OUTPUT[1] - WINDOW_HEIGHT
-    return (1 if place[0] < room_x // 2 else -1), (1 if place[1] < room_y // 2 else -1)
-
-
 def case_window_move(options):
     """A press on the text area or the title bar, and moves with the button held, move the
     window in the compositor with the pointer, step by step; after the release it stays where
     the last step left it, its picture unchanged. A quick sweep of many small moves ends
     where the pointer holds it."""
-    with session(options) as wayland:
+    with wayland_session(options) as wayland:
         viewer, place, picture = start_viewer(wayland, options)
         for (wx, wy), steps in WINDOW_MOVES:
             start = place
@@ -256,7 +280,7 @@ def case_window_move(options):
             wayland.expect_shown(place, picture, f'released-{wx}-{wy}')
             log(f'a press at ({wx}, {wy}) moved the window with the pointer through {steps}: '
                 f'it is at {place} of the output')
-        sx, sy = sweep_direction(place)
+        sx, sy = sweep_direction(place, (160, 120))
         start = place
         wayland.enter_viewer(place, 300, 200)
         wayland.x('xdotool', 'mousedown', '1')
@@ -274,7 +298,53 @@ def case_window_move(options):
         expect(viewer.poll() is None, f'the viewer ended with exit code {viewer.returncode}')
 
 
+def paste(shot, shot_width, picture, width, place):
+    """Puts a picture of raw RGB into a screenshot at place, row by row; a row that the right
+    edge cuts runs on into the next row of the screenshot."""
+    x, y = place
+    for row in range(len(picture) // (3 * width)):
+        start = ((y + row) * shot_width + x) * 3
+        shot[start:start + width * 3] = picture[row * width * 3:(row + 1) * width * 3]
+
+
+# Each row: the scale, the screenshot's size, where the enlarged picture is put, how it is
+# put (whole; with one pixel changed, at its bottom-right corner or inside one block; its rows
+# running on past the right edge) and whether the search must find it there.
+PICTURE_SEARCHES = [
+    (1, (1000, 700), (0, 0), 'whole', True),
+    (1, (1000, 700), (337, 194), 'whole', True),
+    (2, (1400, 1100), (5, 77), 'whole', True),
+    (3, (2000, 1600), (1, 2), 'whole', True),
+    (1, (1000, 700), (100, 50), 'last_pixel', False),
+    (2, (1400, 1100), (5, 77), 'one_block_pixel', False),
+    (1, (1000, 700), (400, 50), 'run_on', False),
+]
+
+
+def case_picture_search(options):
+    """The search for the viewer's picture on the output finds it, enlarged by a whole number,
+    exactly where it is, and not where one pixel of it differs or where its rows are cut by
+    the right edge of the screenshot and run on into the next row."""
+    picture = startup_picture(options)
+    noise = random.Random(5)
+    for scale, (width, height), place, how, found in PICTURE_SEARCHES:
+        shot = bytearray(noise.randbytes(width * height * 3))
+        wanted = bytearray(enlarge(picture, WINDOW_WIDTH, WINDOW_HEIGHT, scale))
+        wide = WINDOW_WIDTH * scale
+        if how == 'last_pixel':
+            wanted[-1] ^= 1
+        elif how == 'one_block_pixel':
+            wanted[(300 * scale * wide + 200 * scale + 1) * 3] ^= 0x80
+        paste(shot, width, bytes(wanted), wide, place)
+        result = find_picture(bytes(shot), width, height, picture, scale=scale)
+        label = f'scale {scale}, put {how} at {place} of {width} x {height}'
+        expect(result == (place if found else None),
+               f'{label}: the search gives {result}, not {place if found else None}')
+        log(f'{label}: the search gives {result}')
+
+
 CASES = {
+    'picture_search': case_picture_search,
     'startup': case_startup,
     'keys': case_keys,
     'wheel': case_wheel,
@@ -309,9 +379,6 @@ def main():
     os.makedirs(options.work, exist_ok=True)
     started = time.monotonic()
     try:
-        missing = missing_tools()
-        if missing:
-            raise Skipped(f'this machine has no {", ".join(missing)}')
         options.program = NativeProgram(options.native)
         log(f'{" ".join([options.case, *options.parameters])}: the native program under '
             f'weston{", with " + str(options.env) if options.env else ""}')
