@@ -7,15 +7,16 @@ a bare X server (Xvfb) and a Wayland compositor (weston with its X11 backend, in
 Each round starts the program with a small file and times it from the start of the process
 until its title bar, which names the file, is on the screen exactly as the snapshot tool draws
 it; then the program is ended and the next round waits until the title bar is gone. Both
-desktops are looked at the same way, the title bar's 663 x 22 pixels read from the X screen with
-python3-xlib's get_image (a fraction of a millisecond a look): under X11 where the window is
-centred, under weston where the compositor placed it in the first round (weston puts a new
-window at the same place every time; the round fails if it does not). The rounds alternate
-between the desktops; the figures are medians. Target: weston at most 1.5 times X11.
+desktops are looked at the same way: the whole X screen under X11, weston's whole output under
+Wayland (weston places each new window somewhere else), read with python3-xlib's get_image and
+searched for a row of the title bar through the file's name (a few milliseconds a look). The
+rounds alternate between the desktops; the figures are medians. Target: weston at most 1.5
+times X11.
 """
 
 import argparse
 import os
+import re
 import statistics
 import subprocess
 import sys
@@ -27,39 +28,51 @@ sys.path.insert(0, os.path.join(REPOSITORY, 'tests', 'e2e'))
 
 from harness import (WINDOW_HEIGHT, WINDOW_WIDTH, Failure, Session, log,  # noqa: E402
                      snapshot, wait_until)
-from wayland import WaylandSession, find_picture, missing_tools  # noqa: E402
+from wayland import WaylandSession, missing_tools  # noqa: E402
 
 TARGET = 1.5
-TITLE_ROWS = 22
+TITLE_ROW = 9  # of the window: canvas row 4, through the glyphs of the title
 X11_SCREEN = (800, 600)
 
 
-def title_rows(picture):
-    return picture[:TITLE_ROWS * WINDOW_WIDTH * 3]
+def row_pattern(picture, row):
+    """A pattern that finds one row of the picture in the X screen's 4-byte pixels (blue,
+    green, red and a byte that means nothing)."""
+    line = picture[row * WINDOW_WIDTH * 3:(row + 1) * WINDOW_WIDTH * 3]
+    pixels = (re.escape(bytes((line[i + 2], line[i + 1], line[i]))) + b'.'
+              for i in range(0, len(line), 3))
+    return re.compile(b''.join(pixels), re.DOTALL)
 
 
 class Desktop:
-    """One desktop: its session, how the program is started there and where its title bar
-    is looked for (the X screen position of the window's top-left corner)."""
+    """One desktop: its session, how the program is started there and the part of the X screen
+    where the window may show (weston places each new window where it likes)."""
 
-    def __init__(self, label, session, start, place=None):
+    def __init__(self, label, session, start, area):
         self.label = label
         self.session = session
         self.start = start
-        self.place = place
+        self.area = area
         self.times = []
+        self.root = session.x_display().screen().root
 
-    def title_shown(self):
-        x, y = self.place
-        return self.session.screenshot(x, y, WINDOW_WIDTH, TITLE_ROWS)
+    def title_shown(self, pattern):
+        """True when the title bar's row shows anywhere in the area."""
+        from Xlib import X
+        data = self.root.get_image(*self.area, X.ZPixmap, 0xFFFFFFFF).data
+        width = self.area[2]
+        for found in pattern.finditer(data):
+            if found.start() % 4 == 0 and (found.start() // 4) % width + WINDOW_WIDTH <= width:
+                return True
+        return False
 
-    def round(self, title, timeout=15):
+    def round(self, pattern, timeout=15):
         started = time.monotonic()
         process = self.start()
         try:
             while True:
                 now = time.monotonic()
-                if self.title_shown() == title:
+                if self.title_shown(pattern):
                     self.times.append(now - started)
                     return
                 if process.poll() is not None:
@@ -67,11 +80,10 @@ class Desktop:
                                   f'{process.returncode} before its first picture')
                 if now - started > timeout:
                     raise Failure(f'{self.label}: no title bar of the file within {timeout} s')
-                time.sleep(0.0005)
         finally:
             process.kill()
             process.wait()
-            if not wait_until(lambda: self.title_shown() != title, 10, 0.01):
+            if not wait_until(lambda: not self.title_shown(pattern), 10, 0.01):
                 raise Failure(f'{self.label}: the title bar is still shown after the end')
 
 
@@ -95,29 +107,21 @@ def main():
         out.write(b''.join(b'line %d of a small file\r\n' % n for n in range(1, 101)))
     picture = snapshot(options.snapshot, os.path.join(work, 'expected.png'), [path],
                        flags=('--native',))
-    title = title_rows(picture)
+    # A row through the file's name in the title bar: no other picture has it.
+    pattern = row_pattern(picture, TITLE_ROW)
     try:
         with Session(os.path.join(work, 'x11'), None, *X11_SCREEN) as x11, \
                 WaylandSession(os.path.join(work, 'wayland')) as wayland:
-            centred = ((X11_SCREEN[0] - WINDOW_WIDTH) // 2, (X11_SCREEN[1] - WINDOW_HEIGHT) // 2)
             desktops = [
-                Desktop('x11', x11, lambda: x11.start_native(options.native, path), centred),
-                Desktop('weston', wayland, lambda: wayland.start_client(options.native, path)),
+                Desktop('x11', x11, lambda: x11.start_native(options.native, path),
+                        (0, 0, *X11_SCREEN)),
+                Desktop('weston', wayland, lambda: wayland.start_client(options.native, path),
+                        (*wayland.origin, *wayland.output_size)),
             ]
-            # Where weston places the window: found once by its whole picture.
-            first = wayland.start_client(options.native, path)
-            shot = wait_until(lambda: find_picture(wayland.output_shot(), *wayland.output_size,
-                                                   picture), 15)
-            first.kill()
-            first.wait()
-            if not shot:
-                raise Failure('weston shows the viewer\'s picture nowhere')
-            desktops[1].place = (wayland.origin[0] + shot[0], wayland.origin[1] + shot[1])
-            wait_until(lambda: desktops[1].title_shown() != title, 10, 0.01)
             wayland.park()
             for _ in range(options.rounds):
                 for desktop in desktops:
-                    desktop.round(title)
+                    desktop.round(pattern)
     except Failure as failure:
         log(f'FAILED: {failure}')
         return 1

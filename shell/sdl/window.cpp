@@ -35,9 +35,11 @@ struct NativeWindow {
     SDL_Cursor *wait_cursor;
     SDL_Cursor *arrow_cursor;
     Viewer *viewer;
-    bool showing; // false until the first picture
-    bool moving;  // a press started a window move: the window follows the pointer
-    int press_x;  // where the left button last went down, in window coordinates
+    bool showing;          // false until the first picture
+    bool cursors_on_enter; // the cursor shows only once set on the pointer's entry (Wayland)
+    bool waiting;          // the wait cursor is set
+    bool moving;           // a press started a window move: the window follows the pointer
+    int press_x;           // where the left button last went down, in window coordinates
     int press_y;
     int grab_x; // where the pointer holds the window, in window coordinates
     int grab_y;
@@ -160,10 +162,19 @@ struct SdlHome {
             SDL_RaiseWindow(native.window);
             break;
         case Effect::WaitCursor:
-            SDL_SetCursor(native.wait_cursor);
+            // Under Wayland a cursor is the client's to set while the pointer is on its window,
+            // and SDL reads the whole cursor theme for the first one (about 100 files): with
+            // the pointer elsewhere, as at start-up, there is nothing to show it on.
+            if (!native.cursors_on_enter || SDL_GetMouseFocus() == native.window) {
+                SDL_SetCursor(native.wait_cursor);
+                native.waiting = true;
+            }
             break;
         case Effect::ArrowCursor:
-            SDL_SetCursor(native.arrow_cursor);
+            if (native.waiting) {
+                SDL_SetCursor(native.arrow_cursor);
+                native.waiting = false;
+            }
             break;
         case Effect::ErrorBox:
             show_unshown();
@@ -452,7 +463,7 @@ bool using_driver(const char *name) {
 }
 
 // The desktop's scale under X11, from the resources of the X server that a hidden window of a
-// pixel is made on; 1 elsewhere (under Wayland the output's scale is SDL's own).
+// pixel is made on (under Wayland the output's scale is SDL's own).
 int desktop_scale() {
     SDL_Window *probe = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
     if (probe == nullptr) {
@@ -479,7 +490,7 @@ bool create_window(int k) {
     }
     take_x_errors();
     if (k == 0) {
-        k = desktop_scale();
+        k = using_driver("x11") ? desktop_scale() : 1;
     }
     SDL_Rect screen{0, 0, WIDTH * k, HEIGHT * k};
     SDL_GetDisplayBounds(0, &screen);
@@ -494,6 +505,7 @@ bool create_window(int k) {
         return false;
     }
     set_icon();
+    native.cursors_on_enter = using_driver("wayland");
     if (using_driver("wayland") || window_manager_moves_windows(native.window)) {
         SDL_SetWindowHitTest(native.window, hit_test, nullptr);
     }
