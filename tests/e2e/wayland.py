@@ -39,10 +39,15 @@ TOOLS = ('Xvfb', 'weston', 'xdotool')
 X11_BACKEND = '/usr/lib/*/libweston-*/x11-backend.so'
 
 # weston's own settings, whatever the user's weston.ini says: nothing fades in or out, so that
-# the output is still once the desktop is drawn and a window shows at once.
+# the output is still once the desktop is drawn and a window shows at once; and keys do not
+# repeat (a rate of 0), as on the private X server, so that a key held while a case looks at
+# the window is one press however long the look takes.
 WESTON_INI = """\
 [core]
 idle-time=0
+
+[keyboard]
+repeat-rate=0
 
 [shell]
 startup-animation=none
