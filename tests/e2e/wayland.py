@@ -150,9 +150,11 @@ class WaylandSession(Session):
     started in it. extra_env is added to the environment of every client; scale is the whole
     number by which the viewer's pictures are shown enlarged."""
 
-    def __init__(self, work, extra_env=None, screen=SCREEN, output=OUTPUT, scale=1):
+    def __init__(self, work, extra_env=None, screen=SCREEN, output=OUTPUT, scale=1,
+                 output_scale=1):
         super().__init__(work, None, *screen)
-        self.output_size = output
+        self.output_size = output  # in the output's pixels
+        self.output_scale = output_scale  # weston's --scale: pixels per unit of its desktop
         self.scale = scale
         self.extra_env = dict(extra_env or {})
         self.runtime = None
@@ -184,7 +186,9 @@ class WaylandSession(Session):
         # In a session of its own: the shell and the keyboard it starts end with it.
         self.compositor = self.start_native(
             'weston', '--backend=x11-backend.so', '--use-pixman', f'--socket={SOCKET}',
-            '--idle-time=0', f'--width={width}', f'--height={height}', f'--config={config}',
+            '--idle-time=0', f'--width={width // self.output_scale}',
+            f'--height={height // self.output_scale}', f'--scale={self.output_scale}',
+            f'--config={config}',
             env=env, own_group=True, stderr=log_path)
         socket = os.path.join(self.runtime, SOCKET)
         wait_until(lambda: os.path.exists(socket) or self.compositor.poll() is not None, 30)

@@ -122,6 +122,57 @@ STARTUPS = {
 }
 
 
+def case_driver_found(options):
+    """With no driver named and no X display, SDL's X11 driver fails first and Wayland is the
+    driver found: the window shows as when Wayland is named, and the program's hints hold
+    after the failed attempt: libdecor's decoration plugins, which they keep out, are not
+    loaded (SDL loads the library itself in any case)."""
+    arguments, picture = startup_file(options)
+    with wayland_session(options) as wayland:
+        env = wayland.client_env()
+        env.pop('SDL_VIDEODRIVER')
+        started = time.monotonic()
+        viewer = wayland.start_native(options.native, *arguments, env=env)
+        place = wait_until(lambda: wayland.locate(picture) or viewer.poll() is not None, 15)
+        expect(viewer.poll() is None, f'the viewer ended with exit code {viewer.returncode}')
+        expect(place, 'the output shows the viewer\'s picture nowhere within 15 s')
+        log(f'the first picture showed {(time.monotonic() - started) * 1000:.0f} ms after the '
+            f'start, at {place} of the output')
+        with open(f'/proc/{viewer.pid}/maps') as maps:
+            libraries = {line.split()[-1] for line in maps if '/' in line}
+        plugins = sorted(path for path in libraries if '/libdecor/plugins' in path)
+        expect(not plugins, f'the viewer loaded {plugins}: its hints were lost with the failed '
+                            'X11 attempt')
+        log('no decoration plugin of libdecor loaded: the hints held')
+
+
+def case_output_scale(options, scale):
+    """On an output of scale 2 (weston --scale), every pixel of the picture is a 2 x 2 block
+    of the output's pixels, and keys and the knob work at that scale."""
+    k = int(scale)
+    missing = missing_tools()
+    if missing:
+        raise Skipped(f'this machine has no {", ".join(missing)}')
+    path = write_file(os.path.join(options.work, 'hundred_lines.txt'),
+                      numbered_lines(100, 'a line on an output of scale 2'))
+    with WaylandSession(options.work, options.env, screen=(2100, 1500), output=(2000, 1400),
+                        scale=k, output_scale=k) as wayland:
+        _, place, _ = start_viewer(wayland, options, os.path.abspath(path),
+                                   picture=file_snapshot(options, path))
+        wayland.focus_output()
+        events = ['key-down:PageDown', 'key-up:PageDown']
+        wayland.x('xdotool', 'key', 'Next')
+        wayland.expect_shown(place, file_snapshot(options, path, events), 'page-down')
+        wayland.enter_viewer(place, 653, 100)
+        wayland.x('xdotool', 'mousedown', '1')
+        time.sleep(0.1)
+        wayland.move_by(-k * 353, k * 100)
+        wayland.x('xdotool', 'mouseup', '1')
+        events += ['press:653,100', 'move:300,200', 'release:300,200']
+        wayland.park(place)
+        wayland.expect_shown(place, file_snapshot(options, path, events), 'knob-dragged')
+
+
 def case_startup(options, kind):
     """Started without a file, or with one, the viewer's window shows exactly the snapshot
     tool's picture of the same start-up, and the viewer runs on."""
@@ -352,6 +403,8 @@ CASES = {
     'knob_drag': case_knob_drag,
     'close': case_close,
     'window_move': case_window_move,
+    'driver_found': case_driver_found,
+    'output_scale': case_output_scale,
 }
 
 
