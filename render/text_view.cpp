@@ -171,18 +171,26 @@ void draw_title_bar(Canvas &canvas, const TitleName &title_name, const Document 
             out[x] = COLOR_BLUE;
         }
     }
+    const PositionIndicator indicator = position_indicator(document, scroll);
+    // Right-aligned at the bar's end: "BEG" and "END" from x 637, a percentage from x 629.
+    const int indicator_length = static_cast<int>(std::strlen(indicator.text));
+    draw_text(canvas, indicator.text, 661 - 8 * indicator_length, TITLE_BAR.y0);
+}
+
+PositionIndicator position_indicator(const Document &document, const ScrollState &scroll) {
+    PositionIndicator indicator{};
     const int32_t count = document.line_count;
     const int32_t top = scroll.top_line;
     if (count <= 30) {
-        return;
+        return indicator;
     }
     if (top <= 0) {
-        draw_text(canvas, "BEG", 637, TITLE_BAR.y0);
+        std::snprintf(indicator.text, sizeof indicator.text, "BEG");
     } else if (top < count - 30) {
-        char percent[8];
-        std::snprintf(percent, sizeof percent, "%3d%%", position_percentage(top, count));
-        draw_text(canvas, percent, 629, TITLE_BAR.y0);
+        std::snprintf(indicator.text, sizeof indicator.text, "%3d%%",
+                      position_percentage(top, count));
     } else {
-        draw_text(canvas, "END", 637, TITLE_BAR.y0);
+        std::snprintf(indicator.text, sizeof indicator.text, "END");
     }
+    return indicator;
 }

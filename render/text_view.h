@@ -14,3 +14,10 @@ void draw_title_bar(Canvas &canvas, const TitleName &title_name, const Document 
 // The position indicator's percentage for 0 <= top_line < line_count - 30: top_line divided by
 // line_count - 30, times 100, each step rounded to nearest to a 64-bit significand, truncated.
 int position_percentage(int32_t top_line, int32_t line_count);
+
+// The position indicator at the title bar's right end: "BEG" on the first page, "END" on the
+// last, the percentage between them (" 42%"), and nothing ("") for a file of 30 lines or fewer.
+struct PositionIndicator {
+    char text[8];
+};
+PositionIndicator position_indicator(const Document &document, const ScrollState &scroll);

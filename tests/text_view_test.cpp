@@ -389,3 +389,21 @@ TEST(PositionPercentage, AgreesWithExtendedPrecision) {
         }
     }
 }
+
+TEST(PositionIndicator, NoneUpToAPageThenTheFirstPageThePercentageAndTheLastPage) {
+    struct Case {
+        int32_t line_count, top_line;
+        const char *text;
+    };
+    const Case cases[] = {{0, 0, ""},          {30, 0, ""},        {31, 0, "BEG"},
+                          {31, 1, "END"},      {130, 0, "BEG"},    {130, 1, "  1%"},
+                          {130, 50, " 50%"},   {130, 99, " 99%"},  {130, 100, "END"},
+                          {1030, 999, " 99%"}, {1030, 1000, "END"}};
+    for (const Case &c : cases) {
+        Document document{};
+        document.line_count = c.line_count;
+        const ScrollState scroll{c.top_line, c.line_count > 30 ? c.line_count - 30 : 0, 0, 0};
+        EXPECT_STREQ(position_indicator(document, scroll).text, c.text)
+            << c.line_count << " lines from " << c.top_line;
+    }
+}
