@@ -13,7 +13,12 @@ row first, for its window icon:
 and as a PNG for the desktop's icon theme:
 
     python3 tools/make_icon.py --png marbelquintorvex.png
+
+and the same PNG as a data: URI on standard output, the page's favicon:
+
+    python3 tools/make_icon.py --data-uri
 """
+import base64
 import struct
 import sys
 import zlib
@@ -117,8 +122,11 @@ if __name__ == '__main__':
     elif len(sys.argv) == 3 and sys.argv[1] == '--png':
         with open(sys.argv[2], 'wb') as out:
             out.write(png_bytes())
+    elif len(sys.argv) == 2 and sys.argv[1] == '--data-uri':
+        print('data:image/png;base64,' + base64.b64encode(png_bytes()).decode())
     elif len(sys.argv) == 2:
         with open(sys.argv[1], 'wb') as out:
             out.write(icon_bytes())
     else:
-        sys.exit('usage: make_icon.py OUTPUT.ico | --header OUTPUT.h | --png OUTPUT.png')
+        sys.exit('usage: make_icon.py OUTPUT.ico | --header OUTPUT.h | --png OUTPUT.png | '
+                 '--data-uri')

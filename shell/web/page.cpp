@@ -5,17 +5,24 @@
 #include <emscripten.h>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
+#include "document/lines.h"
+#include "render/glyph_characters.h"
+#include "render/text_view.h"
 #include "viewer/viewer.h"
 
 namespace {
 
-// The viewer and the picture in the page's byte order (RGBA), made once at start-up.
+// The viewer and the picture in the page's byte order (RGBA), made once at start-up; and the
+// text of what the viewer shows, for the page's readers: the 30 lines on show, each ended by a
+// line feed.
 struct Page {
     std::unique_ptr<Viewer> viewer;
     uint32_t rgba[CANVAS_WIDTH * SCREEN_HEIGHT];
     bool ended;
+    char16_t lines[TEXT_ROWS * (TEXT_COLUMNS + 1) + 1];
 };
 
 Page *page = nullptr;
@@ -30,6 +37,35 @@ EM_JS(void, web_set_cursor, (int wait), { Module.viewerPage.setCursor(wait); });
 EM_JS(void, web_error_box, (const char16_t *caption, const char16_t *text),
       { Module.viewerPage.errorBox(UTF16ToString(caption), UTF16ToString(text)); });
 EM_JS(void, web_end, (), { Module.viewerPage.end(); });
+EM_JS(void, web_describe, (const char *indicator, const char16_t *lines),
+      { Module.viewerPage.describe(UTF8ToString(indicator), UTF16ToString(lines)); });
+EM_JS(void, web_file_shown, (), { Module.viewerPage.fileShown(); });
+
+// Tells the page what the viewer shows, as text: the position indicator of the title bar and
+// the lines on show, each glyph as the character it reads as, without the blanks at their ends.
+void describe() {
+    const Viewer &viewer = *page->viewer;
+    const int32_t top = viewer.scroll.top_line;
+    const int32_t left = viewer.document.line_count - top;
+    const int shown = left <= 0 ? 0 : left < TEXT_ROWS ? static_cast<int>(left) : TEXT_ROWS;
+    uint8_t rows[TEXT_ROWS][TEXT_COLUMNS];
+    if (shown > 0) {
+        cut_lines(viewer.document, top, shown, rows);
+    }
+    char16_t *out = page->lines;
+    for (int row = 0; row < shown; ++row) {
+        int end = TEXT_COLUMNS;
+        while (end > 0 && glyph_character(rows[row][end - 1]) == u' ') {
+            --end;
+        }
+        for (int column = 0; column < end; ++column) {
+            *out++ = glyph_character(rows[row][column]);
+        }
+        *out++ = u'\n';
+    }
+    *out = 0;
+    web_describe(position_indicator(viewer.document, viewer.scroll).text, page->lines);
+}
 
 // Shows the changed rectangles: the screen buffer's 0x00RRGGBB words as the canvas's RGBA
 // bytes, opaque.
@@ -100,7 +136,11 @@ void send(const Event &event) {
     WebHome home;
     deliver(*page->viewer, event, home);
     if (!page->ended) {
-        show(draw(*page->viewer));
+        const ScreenChange changed = draw(*page->viewer);
+        show(changed);
+        if (!changed.empty()) {
+            describe();
+        }
     }
 }
 
@@ -110,9 +150,24 @@ void send(const Event &event) {
 extern "C" {
 
 EMSCRIPTEN_KEEPALIVE int web_start() {
-    page = new Page{make_viewer(), {}, false};
+    page = new Page{make_viewer(), {}, false, {}};
     send(Event{Event::Start});
     return needs_tick(*page->viewer);
+}
+
+// A fresh viewer in the page after the last one ended: its first picture, no file.
+EMSCRIPTEN_KEEPALIVE int web_restart() {
+    page->viewer = make_viewer();
+    page->ended = false;
+    send(Event{Event::Start});
+    return needs_tick(*page->viewer);
+}
+
+// Whether a touch at x, y of the canvas lands on the text, where a swipe scrolls the text
+// rather than moving the viewer.
+EMSCRIPTEN_KEEPALIVE int web_touch_scrolls(int x, int y) {
+    const int row = canvas_row(y);
+    return x >= TEXT_AREA.x0 && x <= TEXT_AREA.x1 && row >= TEXT_AREA.y0 && row <= TEXT_AREA.y1;
 }
 
 EMSCRIPTEN_KEEPALIVE int web_key(int down, int key) {
@@ -144,10 +199,21 @@ EMSCRIPTEN_KEEPALIVE int web_activate() {
 }
 
 // The page has a file for the viewer: its name as UTF-16, the file itself kept by the page.
+// When the file's load takes, the page is told that it is the file shown.
 EMSCRIPTEN_KEEPALIVE int web_open(const char16_t *name) {
+    const Document &document = page->viewer->document;
+    const uint8_t *const before = document.data;
+    const uint32_t size_before = document.size;
+    char title_before[sizeof(TitleName::text)];
+    std::memcpy(title_before, page->viewer->title_name.text, sizeof title_before);
     Event event{Event::Drop};
     event.path = name;
     send(event);
+    if (!page->ended && name != nullptr &&
+        (document.data != before || document.size != size_before ||
+         std::memcmp(title_before, page->viewer->title_name.text, sizeof title_before) != 0)) {
+        web_file_shown();
+    }
     return !page->ended && needs_tick(*page->viewer);
 }
 
