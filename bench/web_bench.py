@@ -13,10 +13,10 @@ ratio to a floor or a target measured in the same run.
   page is idle with that file taken (viewerPage.idle() and viewerPage.file.name, polled);
   then the canvas is compared with the snapshot tool's picture of the file. Against the page's
   own floor, in another fresh tab of the page: the same file chosen into a second
-  <input type=file> made for it, then `await file.arrayBuffer()` and a copy into a fresh
-  Uint8Array, run in the page (Runtime.evaluate, awaitPromise); timed from sending
-  DOM.setFileInputFiles to the evaluation's answer. Target: load / floor at most 1.5, in
-  every round; the range of the rounds is printed.
+  <input type=file> made for it, then `await file.arrayBuffer()` alone, run in the page
+  (Runtime.evaluate, awaitPromise); timed from sending DOM.setFileInputFiles to the
+  evaluation's answer. Target: load / floor at most 1.2 (the median of the rounds' ratios); the
+  range of the rounds is printed.
 - memory: the resident memory (VmRSS, /proc) of the renderer process of a tab that shows the
   file, a second after the load and again after a garbage collection
   (HeapProfiler.collectGarbage), less the same for a tab with an empty page (about:blank), in a
@@ -55,7 +55,7 @@ import page_cases  # noqa: E402
 
 MIB = 1024 * 1024
 FIRST_PICTURE_TARGET = 0.150  # seconds
-LOAD_TARGET = 1.5
+LOAD_TARGET = 1.2
 MEMORY_TARGET = 1.3
 SETTLE_SECONDS = 1.0
 
@@ -133,15 +133,13 @@ def viewer_load(browser, options, path, expected, keep_tab=False, before_choice=
 FLOOR_SCRIPT = '''(async () => {
     const file = document.getElementById('floor').files[0];
     const bytes = await file.arrayBuffer();
-    const copy = new Uint8Array(bytes.byteLength);
-    copy.set(new Uint8Array(bytes));
-    return copy.length;
+    return bytes.byteLength;
 })()'''
 
 
 def floor_load(browser, options, path):
     """Seconds from choosing the file into a second input of a fresh tab of the page to the
-    end of its arrayBuffer() and a copy of it into a fresh Uint8Array."""
+    end of its arrayBuffer()."""
     tab = open_tab(browser, page_url(options))
     try:
         wait_ready(tab)
@@ -294,7 +292,7 @@ def run(options, work):
     print(f'{"load, chosen to first picture":<34} {ms(statistics.median(loads)) + " ms":>22} '
           f'{ms(statistics.median(floors)) + " ms":>12} '
           f'{f"{statistics.median(ratios):.2f} ({min(ratios):.2f}..{max(ratios):.2f})":>20} '
-          f'{"≤ 1.5":>9}  {verdict(max(ratios) <= LOAD_TARGET)}')
+          f'{"≤ 1.2":>9}  {verdict(statistics.median(ratios) <= LOAD_TARGET)}')
     print(f'{"memory after the load":<34} {f"{(loaded - empty) / 1024:.1f} MiB":>22} '
           f'{f"{size / MIB:.0f} MiB":>12} {f"{after_load:.2f}":>20} {"≤ 1.3":>9}  '
           f'{verdict(after_load <= MEMORY_TARGET)}')
