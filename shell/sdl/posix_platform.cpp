@@ -94,7 +94,12 @@ bool platform_open_file(const char16_t *path, FileHandle *file) {
     }
     // Only a regular file is read: a directory, FIFO, device or socket fails as a missing file.
     struct stat status;
-    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+    if (fstat(descriptor, &status) != 0) {
+        report_file(name, std::strerror(errno)); // status holds nothing then
+        close(descriptor);
+        return false;
+    }
+    if (!S_ISREG(status.st_mode)) {
         report_file(name, S_ISDIR(status.st_mode) ? std::strerror(EISDIR) : "not a regular file");
         close(descriptor);
         return false;
