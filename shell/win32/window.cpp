@@ -17,6 +17,9 @@ static_assert(KEY_ESCAPE == VK_ESCAPE && KEY_UP == VK_UP && KEY_DOWN == VK_DOWN 
 
 namespace {
 
+// Posted by a press that moves the window; lParam is the press.
+constexpr UINT WM_START_MOVE = WM_APP + 1;
+
 // A position in the window's pixels, in the viewer's own 663 x 506 units.
 Event pointer_event(Event::Kind kind, LPARAM position) {
     Event event{kind};
@@ -110,8 +113,9 @@ struct Win32Home {
             break;
         case Effect::StartWindowMove:
             // effect.x and effect.y are the press that starts the move, in the viewer's units;
-            // the system is given it in the window's pixels, as the press came.
-            PostMessageW(window, WM_NCLBUTTONDOWN, HTCAPTION, host_window.press);
+            // the system is given it in the window's pixels, as the press came. The move
+            // starts once this message is done (see WM_START_MOVE).
+            PostMessageW(window, WM_START_MOVE, 0, host_window.press);
             break;
         case Effect::BringToFront:
             BringWindowToTop(window);
@@ -145,6 +149,21 @@ void drop_files(HDROP drop) {
     Event event{Event::Drop};
     event.path = copied > 0 ? reinterpret_cast<const char16_t *>(path.data()) : nullptr;
     send_event(event);
+}
+
+// The arrow keys' presses are kept from the system's loop that moves the window (a press on the
+// frame): there each would move the window by a few pixels and put the pointer there, and under
+// Wine that drops the pointer's grab, so that a release of the button outside the window is
+// never seen and the window goes on following the pointer with no button held.
+LRESULT CALLBACK move_loop_filter(int code, WPARAM first, LPARAM second) {
+    if (code >= 0 && host_window.in_move_loop) {
+        const MSG *message = reinterpret_cast<const MSG *>(second);
+        if (message->message == WM_KEYDOWN && message->wParam >= VK_LEFT &&
+            message->wParam <= VK_DOWN) {
+            return TRUE;
+        }
+    }
+    return CallNextHookEx(nullptr, code, first, second);
 }
 
 } // namespace
@@ -181,6 +200,7 @@ bool create_viewer_window() {
     }
     host_window.viewer_window = window;
     host_window.viewer_dc = GetDC(window);
+    SetWindowsHookExW(WH_MSGFILTER, move_loop_filter, nullptr, GetCurrentThreadId());
     const int k = scale_of(window);
     if (k != host_window.scale) {
         // The window came up on a monitor of another DPI than the system's.
@@ -280,6 +300,20 @@ LRESULT CALLBACK viewer_window_proc(HWND window, UINT message, WPARAM first, LPA
     }
     case WM_DROPFILES:
         drop_files(reinterpret_cast<HDROP>(first));
+        return 0;
+    case WM_ENTERSIZEMOVE:
+        host_window.in_move_loop = true;
+        return 0;
+    case WM_EXITSIZEMOVE:
+        host_window.in_move_loop = false;
+        return 0;
+    case WM_START_MOVE:
+        // The system's move of the window, as from a press on a caption, only while the button
+        // of the press is still down: a release handled meanwhile would never reach the move,
+        // which would then follow the pointer with no button held.
+        if (GetKeyState(VK_LBUTTON) < 0) {
+            return DefWindowProcW(window, WM_NCLBUTTONDOWN, HTCAPTION, second);
+        }
         return 0;
     case WM_DPICHANGED: {
         // Moved to a monitor of another DPI: the system suggests where the window goes, and it

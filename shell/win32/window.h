@@ -15,10 +15,11 @@ struct HostWindow {
     HICON viewer_icon;
     WNDCLASSW viewer_class;
     BITMAPINFO screen_bitmap_info;
-    Viewer *viewer; // null until the start-up has made it
-    bool showing;   // false until the first picture: a paint request then paints nothing
-    int scale;      // every picture pixel a scale x scale block of the window's pixels
-    LPARAM press;   // where the left button last went down, in the window's pixels
+    Viewer *viewer;    // null until the start-up has made it
+    bool showing;      // false until the first picture: a paint request then paints nothing
+    int scale;         // every picture pixel a scale x scale block of the window's pixels
+    LPARAM press;      // where the left button last went down, in the window's pixels
+    bool in_move_loop; // the system's loop that moves the window runs
 };
 
 extern HostWindow host_window;

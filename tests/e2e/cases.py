@@ -1090,7 +1090,8 @@ def drag_back(session, window):
 
 
 def case_storm(options, seed):
-    """500 random inputs do not end the viewer; once every key and button is up again, Home
+    """500 random inputs do not end the viewer; once every key and button is up again, no move
+    of the window goes on (the pointer moving with no button held leaves it where it is), Home
     shows the first page, wherever the window now is, and Escape ends the viewer with exit
     code 0."""
     seed = int(seed)
@@ -1115,16 +1116,19 @@ def case_storm(options, seed):
         log(f'seed {seed}: {STORM_EVENTS} events in {time.monotonic() - started:.1f} s, '
             f'{", ".join(f"{n} {k}" for k, n in sorted(counts.items()))}; what was sent is in '
             f'{record}')
-        if options.program.home == 'windows':
-            # An arrow key in Wine's window-move loop warps the pointer, and the warp drops the
-            # pointer grab that the press gave the window: a release outside the window is
-            # then lost, and the loop goes on moving the window with the pointer until Return
-            # ends it. The native program's move ends with the release, wherever it is.
-            session.press_keys(window, 'Return')
-            window = session.find_window()
         log(f'the window is at {session.geometry(window)[:2]}')
         drag_back(session, window)
         x, y, _, _ = session.geometry(window)
+        # No button is held: no move of the window is left running, and the pointer moving
+        # over it leaves it where it is.
+        for dx, dy in ((300, 250), (340, 280), (260, 200), (330, 230)):
+            session.move_pointer(*session.at(x, y, dx, dy))
+            time.sleep(0.1)
+        time.sleep(0.3)
+        still = session.geometry(window)[:2]
+        expect(still == (x, y), f'with no button held the window followed the pointer from '
+                                f'{(x, y)} to {still}')
+        log(f'with no button held the window stays at {(x, y)} while the pointer moves')
         moved = session.screenshot(x, y) != expected
         log(f'before Home the window shows {"another picture" if moved else "the first page"}')
         session.press_keys(window, 'Home')
