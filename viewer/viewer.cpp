@@ -1,5 +1,7 @@
 #include "viewer/viewer.h"
 
+#include <algorithm>
+
 #include "document/document.h"
 #include "interaction/input.h"
 #include "interaction/scroll.h"
@@ -89,14 +91,32 @@ Effects handle(Viewer &viewer, const Event &event) {
     return effects;
 }
 
+namespace {
+
+// True when the rectangles overlap or share an edge: their bounds then cover no pixel of
+// neither that lies between them.
+bool overlap_or_touch(const Rect &a, const Rect &b) {
+    return a.x0 <= b.x1 + 1 && b.x0 <= a.x1 + 1 && a.y0 <= b.y1 + 1 && b.y0 <= a.y1 + 1;
+}
+
+} // namespace
+
+// A rectangle that overlaps or touches one already kept is merged into it, and the merged one
+// again with any other it now meets, so that no pixel is shown twice in one step.
 void ScreenChange::add(const Rect &rect) {
     if (whole) {
         return;
     }
-    for (int i = 0; i < count; ++i) {
+    Rect merged = rect;
+    for (int i = 0; i < count;) {
         const Rect &r = rects[i];
-        if (r.x0 == rect.x0 && r.y0 == rect.y0 && r.x1 == rect.x1 && r.y1 == rect.y1) {
-            return;
+        if (overlap_or_touch(r, merged)) {
+            merged = Rect{std::min(r.x0, merged.x0), std::min(r.y0, merged.y0),
+                          std::max(r.x1, merged.x1), std::max(r.y1, merged.y1)};
+            rects[i] = rects[--count];
+            i = 0; // the bounds have grown: look at every kept one again
+        } else {
+            ++i;
         }
     }
     if (count == MOST) {
@@ -104,7 +124,7 @@ void ScreenChange::add(const Rect &rect) {
         count = 0;
         return;
     }
-    rects[count++] = rect;
+    rects[count++] = merged;
 }
 
 void ScreenChange::add(const ScreenChange &other) {
