@@ -17,6 +17,7 @@
 #include "shell/sdl/error_box.h"
 #include "shell/sdl/options.h"
 #include "shell/sdl/present.h"
+#include "shell/sdl/wheel.h"
 #include "shell/sdl/x11_desktop.h"
 #include "shell/shared/arguments.h"
 #include "shell/shared/byte_paths.h"
@@ -215,20 +216,11 @@ void send_key(Event::Kind kind, SDL_Keycode key) {
 }
 
 void handle_wheel_event(const SDL_MouseWheelEvent &wheel) {
-    float steps = wheel.preciseY;
-    if (wheel.direction == SDL_MOUSEWHEEL_FLIPPED) {
-        steps = -steps;
-    }
-    native.wheel += steps;
+    const int notches =
+        take_notches(native.wheel, wheel.preciseY, wheel.direction == SDL_MOUSEWHEEL_FLIPPED);
     Event notch{Event::Wheel};
-    while (native.wheel >= 1.0f) {
-        native.wheel -= 1.0f;
-        notch.delta = 120;
-        send(notch);
-    }
-    while (native.wheel <= -1.0f) {
-        native.wheel += 1.0f;
-        notch.delta = -120;
+    notch.delta = notches > 0 ? 120 : -120;
+    for (int i = 0; i < (notches > 0 ? notches : -notches); ++i) {
         send(notch);
     }
 }
