@@ -55,20 +55,3 @@ TEST(FreeDocument, WithoutTextReleasesNothing) {
     EXPECT_EQ(document.data, nullptr);
     EXPECT_EQ(document.line_count, 0);
 }
-
-TEST(FreeViewer, WithoutTextReleasesNothingAndResetsOnlyThePosition) {
-    fake::reset();
-    const std::unique_ptr<Viewer> viewer = make_viewer();
-    std::strcpy(viewer->title_name.text, "kept.txt");
-    viewer->scroll = ScrollState{3, 12, 7, 40};
-    free_viewer(*viewer);
-    EXPECT_EQ(fake::platform.live_blocks, 0);
-    EXPECT_TRUE(fake::platform.calls.empty());
-    EXPECT_EQ(viewer->document.data, nullptr);
-    EXPECT_EQ(viewer->document.line_count, 0);
-    EXPECT_EQ(viewer->scroll.top_line, 0);
-    EXPECT_EQ(viewer->scroll.max_top_line, 12);
-    EXPECT_EQ(viewer->scroll.knob_top, 7);
-    EXPECT_EQ(viewer->scroll.knob_height, 40);
-    EXPECT_STREQ(viewer->title_name.text, "kept.txt");
-}

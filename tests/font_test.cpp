@@ -226,6 +226,27 @@ TEST(FontGlyphs, PackedTableIsWhatThePictureOfEveryByteShows) {
     }
 }
 
+// The atlas that the drawing reads: its ink is what the window's picture of every byte shows.
+TEST(FontGlyphs, TheAtlasHoldsWhatThePictureOfEveryByteShows) {
+    const fake::Picture shown = fake::kept_picture("every-byte");
+    ASSERT_FALSE(shown.empty());
+    for (int g = 0; g < 256; ++g) {
+        if (g == '\t' || g == '\n' || g == '\r') {
+            continue;
+        }
+        const int x = 4 + 8 * 2 * (g % 16);
+        const int y = 11 + 8 * (g / 16);
+        for (int r = 0; r < 8; ++r) {
+            for (int k = 0; k < 8; ++k) {
+                const bool ink =
+                    shown[static_cast<size_t>(2 * (y + r)) * 663 + x + k] == COLOR_BLACK;
+                ASSERT_EQ(glyph_atlas.bytes[r * 2048 + g * 8 + k], ink ? 1 : 0)
+                    << "glyph " << hex(g) << " row " << r << " column " << k;
+            }
+        }
+    }
+}
+
 TEST(FontGlyphs, ExactlyTheControlCodesSpaceAndTopBytesAreBlank) {
     for (int g = 0; g < 256; ++g) {
         bool should_be_blank = g <= 0x20 || g >= 0xE0;

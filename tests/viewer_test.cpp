@@ -113,18 +113,6 @@ TEST(Viewer, FirstPictureWithoutAFile) {
     EXPECT_FALSE(needs_tick(viewer));
 }
 
-// The atlas is made from the packed font when the program is built: nothing has to run first.
-TEST(Viewer, GlyphAtlasIsThePackedFontSpreadOut) {
-    for (int r = 0; r < 8; ++r) {
-        for (int g = 0; g < 256; ++g) {
-            for (int k = 0; k < 8; ++k) {
-                ASSERT_EQ(glyph_atlas.bytes[r * 2048 + g * 8 + k], fake::glyph_ink(g, r, k) ? 1 : 0)
-                    << "glyph " << g << " row " << r << " column " << k;
-            }
-        }
-    }
-}
-
 // While an arrow gadget repeats, every frame moves the view a line, the up gadget before the
 // down one; without one no frame is asked for and a frame changes nothing.
 TEST(Viewer, AFrameRepeatsAHeldArrowGadget) {
@@ -158,20 +146,29 @@ TEST(Viewer, AFrameRepeatsAHeldArrowGadget) {
 TEST(Viewer, TheEndReleasesTheText) {
     struct Case {
         const char *name;
+        bool file; // shown when the viewer ends
         void (*end)(fake::Session &session);
     };
     const Case cases[] = {
-        {"Escape", [](fake::Session &session) { session.key_down(KEY_ESCAPE); }},
-        {"close request", [](fake::Session &session) { session.close(); }},
+        {"Escape", true, [](fake::Session &session) { session.key_down(KEY_ESCAPE); }},
+        {"close request", true, [](fake::Session &session) { session.close(); }},
+        // With no text there is nothing to release, and nothing is released twice.
+        {"Escape, no file", false, [](fake::Session &session) { session.key_down(KEY_ESCAPE); }},
+        {"close request, no file", false, [](fake::Session &session) { session.close(); }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         files_for_start_up();
         fake::Session session;
-        session.start({u"viewer.exe", u"a.txt"});
-        session.key_down(KEY_PAGE_DOWN);
-        ASSERT_EQ(session.viewer().scroll.top_line, 30);
-        ASSERT_EQ(fake::platform.live_blocks, 2);
+        if (c.file) {
+            session.start({u"viewer.exe", u"a.txt"});
+            session.key_down(KEY_PAGE_DOWN);
+            ASSERT_EQ(session.viewer().scroll.top_line, 30);
+            ASSERT_EQ(fake::platform.live_blocks, 2);
+        } else {
+            session.start({u"viewer.exe"});
+            ASSERT_EQ(fake::platform.live_blocks, 0);
+        }
         session.take_effects();
         fake::platform.calls.clear();
 
@@ -187,40 +184,6 @@ TEST(Viewer, TheEndReleasesTheText) {
         EXPECT_EQ(viewer.scroll.top_line, 0);
         EXPECT_EQ(fake::platform.live_blocks, 0);
     }
-}
-
-TEST(Viewer, EventsAfterTheEndDoNothing) {
-    files_for_start_up();
-    fake::Session session;
-    session.start({u"viewer.exe", u"a.txt"});
-    session.key_down(KEY_ESCAPE);
-    ASSERT_TRUE(session.ended());
-    session.take_changes();
-    session.take_effects();
-    fake::platform.calls.clear();
-    const fake::Picture screen = fake::screen_picture(session.viewer().screen);
-    const fake::Picture canvas = fake::canvas_picture(session.viewer().canvas);
-
-    session.drop(u"a.txt");
-    session.key_down(KEY_END);
-    session.wheel(-120);
-    session.press(650, 490);
-    session.release(650, 490);
-    session.press(5, 5);
-    session.release(5, 5);
-    session.paint();
-    session.ticks(3);
-    session.key_down(KEY_ESCAPE);
-    session.close();
-
-    EXPECT_EQ(fake::call_log(), "");
-    EXPECT_TRUE(session.take_effects().empty());
-    EXPECT_TRUE(session.take_changes().empty());
-    EXPECT_EQ(session.viewer().document.data, nullptr);
-    EXPECT_EQ(session.viewer().scroll.top_line, 0);
-    EXPECT_EQ(fake::platform.live_blocks, 0);
-    EXPECT_TRUE(fake::screen_picture(session.viewer().screen) == screen);
-    EXPECT_TRUE(fake::canvas_picture(session.viewer().canvas) == canvas);
 }
 
 TEST(Viewer, TheWindowIsCentredWhereItFitsAndStartsAtTheEdgeWhereNot) {

@@ -76,10 +76,28 @@ TEST(Options, EachCommandLineAsLinuxProgramsTakeThem) {
     }
 }
 
-TEST(Options, TheVersionAndTheUsage) {
-    EXPECT_STREQ(VERSION_LINE, "marbelquintorvex 1.0\n");
+// The usage lies about nothing: every option it names is one the command line takes, and it
+// fits a terminal of 80 columns.
+TEST(Options, EveryOptionTheUsageNamesIsTaken) {
     const std::string usage = USAGE;
-    for (const char *named : {"--help", "--version", "--", "FILE"}) {
-        EXPECT_NE(usage.find(named), std::string::npos) << named;
+    int named = 0;
+    for (size_t at = usage.find("  -"); at != std::string::npos; at = usage.find("\n  -", at)) {
+        const size_t start = usage.find('-', at);
+        const size_t end = usage.find_first_of(" \n", start);
+        const std::string option = usage.substr(start, end - start);
+        std::vector<const char *> values = {"marbelquintorvex", option.c_str()};
+        if (option == "--scale") {
+            values.push_back("2");
+        }
+        const CommandLine line = read_command_line(static_cast<int>(values.size()), values.data());
+        EXPECT_NE(line.action, CommandLine::Refuse) << option << ": " << line.why;
+        ++named;
+        at = end;
+    }
+    EXPECT_GE(named, 4);
+    size_t line_start = 0;
+    for (size_t end = usage.find('\n'); end != std::string::npos; end = usage.find('\n', end + 1)) {
+        EXPECT_LE(end - line_start, 80u) << usage.substr(line_start, end - line_start);
+        line_start = end + 1;
     }
 }

@@ -143,9 +143,10 @@ class PageSession:
         finally:
             self.browser.close()
 
-    def open_page(self, timeout=20):
+    def open_page(self, timeout=20, url=None):
+        """Opens the page from its file, or from url, and waits for its first picture."""
         started = time.monotonic()
-        self.tab.navigate(pathlib.Path(self.options.page).as_uri())
+        self.tab.navigate(url or pathlib.Path(self.options.page).as_uri())
         self.tab.poll('document.body !== null && document.body.dataset.viewer === "ready"',
                       timeout, 'document.body.dataset.viewer == "ready"')
         log(f'the page is ready {time.monotonic() - started:.2f} s after Page.navigate')
@@ -875,15 +876,20 @@ CASES = {
 }
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__,
+def main(cases=None, description=__doc__, add_arguments=None):
+    """Runs the case named on the command line, from cases (this file's CASES unless given);
+    add_arguments(parser) adds the options of another file's cases."""
+    cases = CASES if cases is None else cases
+    parser = argparse.ArgumentParser(description=description,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument('--page', required=True, help='the page (build/web/marbelquintorvex.html)')
     parser.add_argument('--snapshot', required=True, help='the native snapshot tool')
     parser.add_argument('--work', required=True, help="the case's own work folder")
     parser.add_argument('--browser', help='the Chromium to run (default: $VIEWER_CHROMIUM, or '
                                           'chromium-headless-shell or chromium on PATH)')
-    parser.add_argument('case', choices=sorted(CASES))
+    if add_arguments is not None:
+        add_arguments(parser)
+    parser.add_argument('case', choices=sorted(cases))
     parser.add_argument('parameters', nargs='*')
     options = parser.parse_args()
     for name in ('page', 'snapshot', 'work'):
@@ -895,7 +901,7 @@ def main():
         if not os.path.isfile(options.page):
             raise Failure(f'no page at "{options.page}": build the web preset first')
         log(f'{" ".join([options.case, *options.parameters])}: the page {options.page}')
-        CASES[options.case](options, *options.parameters)
+        cases[options.case](options, *options.parameters)
     except (Failure, devtools.ProtocolError, OSError, subprocess.SubprocessError) as failure:
         log(f'FAILED: {failure}')
         return 1
