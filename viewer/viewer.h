@@ -58,19 +58,23 @@ struct Viewer {
 // A fresh viewer: no file, nothing drawn yet. The first event is Start.
 std::unique_ptr<Viewer> make_viewer();
 
-// Virtual-key codes of the keys the viewer answers to (the Win32 ones).
-constexpr int KEY_ESCAPE = 0x1B;
-constexpr int KEY_PAGE_UP = 0x21;
-constexpr int KEY_PAGE_DOWN = 0x22;
-constexpr int KEY_END = 0x23;
-constexpr int KEY_HOME = 0x24;
-constexpr int KEY_UP = 0x26;
-constexpr int KEY_DOWN = 0x28;
+// The keys the viewer answers to, by its own names: each home maps its system's keys to them,
+// and every other key to KEY_NONE.
+enum Key : int {
+    KEY_NONE = 0,
+    KEY_ESCAPE,
+    KEY_PAGE_UP,
+    KEY_PAGE_DOWN,
+    KEY_END,
+    KEY_HOME,
+    KEY_UP,
+    KEY_DOWN,
+};
 
 struct Event {
     enum Kind : uint8_t {
         Start,      // the first picture, and the file of the command line if there is one
-        KeyDown,    // key: repeats come as further key downs
+        KeyDown,    // key (a Key): repeats come as further key downs
         KeyUp,      // key
         Wheel,      // delta: 120 a notch, positive away from the user
         ButtonDown, // x, y: the left button

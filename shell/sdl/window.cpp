@@ -72,7 +72,7 @@ void show_unshown() {
     native.unshown = ScreenChange{};
 }
 
-int key_code(SDL_Keycode key) {
+Key key_code(SDL_Keycode key) {
     switch (key) {
     case SDLK_ESCAPE:
         return KEY_ESCAPE;
@@ -89,7 +89,7 @@ int key_code(SDL_Keycode key) {
     case SDLK_DOWN:
         return KEY_DOWN;
     default:
-        return 0; // a key the viewer does not answer to
+        return KEY_NONE;
     }
 }
 

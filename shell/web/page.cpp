@@ -170,9 +170,22 @@ EMSCRIPTEN_KEEPALIVE int web_touch_scrolls(int x, int y) {
     return x >= TEXT_AREA.x0 && x <= TEXT_AREA.x1 && row >= TEXT_AREA.y0 && row <= TEXT_AREA.y1;
 }
 
-EMSCRIPTEN_KEEPALIVE int web_key(int down, int key) {
+// name: the browser's name of the key (KeyboardEvent.key).
+EMSCRIPTEN_KEEPALIVE int web_key(int down, const char *name) {
+    struct Named {
+        const char *name;
+        Key key;
+    };
+    static const Named keys[] = {{"Escape", KEY_ESCAPE},      {"PageUp", KEY_PAGE_UP},
+                                 {"PageDown", KEY_PAGE_DOWN}, {"End", KEY_END},
+                                 {"Home", KEY_HOME},          {"ArrowUp", KEY_UP},
+                                 {"ArrowDown", KEY_DOWN}};
     Event event{down != 0 ? Event::KeyDown : Event::KeyUp};
-    event.key = key;
+    for (const Named &named : keys) {
+        if (std::strcmp(name, named.name) == 0) {
+            event.key = named.key;
+        }
+    }
     send(event);
     return !page->ended && needs_tick(*page->viewer);
 }

@@ -10,10 +10,6 @@ HostWindow host_window;
 
 static_assert(sizeof(BITMAPINFO) == 44, "the bitmap description is the header and one colour");
 static_assert(sizeof(wchar_t) == sizeof(char16_t), "wide strings are UTF-16 units");
-static_assert(KEY_ESCAPE == VK_ESCAPE && KEY_UP == VK_UP && KEY_DOWN == VK_DOWN &&
-                  KEY_PAGE_UP == VK_PRIOR && KEY_PAGE_DOWN == VK_NEXT && KEY_HOME == VK_HOME &&
-                  KEY_END == VK_END,
-              "the viewer's key codes are the system's virtual-key codes");
 
 namespace {
 
@@ -46,9 +42,31 @@ int scale_of(HWND window) {
     return scale_from_dpi(dpi);
 }
 
+// The viewer's key for a virtual-key code.
+Key viewer_key(WPARAM key) {
+    switch (key) {
+    case VK_ESCAPE:
+        return KEY_ESCAPE;
+    case VK_PRIOR:
+        return KEY_PAGE_UP;
+    case VK_NEXT:
+        return KEY_PAGE_DOWN;
+    case VK_END:
+        return KEY_END;
+    case VK_HOME:
+        return KEY_HOME;
+    case VK_UP:
+        return KEY_UP;
+    case VK_DOWN:
+        return KEY_DOWN;
+    default:
+        return KEY_NONE;
+    }
+}
+
 Event key_event(Event::Kind kind, WPARAM key) {
     Event event{kind};
-    event.key = static_cast<int>(key);
+    event.key = viewer_key(key);
     return event;
 }
 
