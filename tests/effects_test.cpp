@@ -9,7 +9,7 @@
 #include "document/document.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/pictures.h"
-#include "viewer/viewer.h"
+#include "viewer/home.h"
 
 namespace {
 
@@ -41,8 +41,6 @@ std::string describe(const Effect &effect) {
         return "arrow cursor";
     case Effect::ErrorBox:
         return "error box \"" + ascii(effect.caption) + "\": " + ascii(effect.text);
-    case Effect::Load:
-        return "load " + ascii(effect.path);
     case Effect::End:
         return "end";
     }
@@ -292,7 +290,9 @@ TEST(Effects, StartUpWithAFileAsksForTheLoadAndDeliverRunsIt) {
         start.path = u"a.txt";
         const Effects effects = handle(*viewer, start);
         std::vector<Effect> list(effects.list, effects.list + effects.count);
-        EXPECT_EQ(describe(list), (std::vector<std::string>{"wait cursor", "load a.txt"}));
+        EXPECT_EQ(describe(list), (std::vector<std::string>{"wait cursor"}));
+        EXPECT_EQ(effects.load_at, 1); // after the wait cursor
+        EXPECT_EQ(ascii(effects.load), "a.txt");
         EXPECT_EQ(viewer->document.line_count, 0);
         EXPECT_EQ(fake::call_log(), "");
         free_viewer(*viewer);

@@ -14,9 +14,7 @@ namespace {
 // The first step of opening a file: the wait cursor, then the load in the next step.
 void open_file(const char16_t *path, Effects &effects) {
     effects.add(Effect{Effect::WaitCursor});
-    Effect load{Effect::Load};
-    load.path = path;
-    effects.add(load);
+    effects.add_load(path);
 }
 
 void load(Viewer &viewer, const char16_t *path, Effects &effects) {

@@ -109,25 +109,30 @@ struct Effect {
         ArrowCursor,     //
         ErrorBox,        // text, caption: an error icon and OK, owned by the window; returns
                          // once closed
-        Load,            // path: hand the viewer Event::Load with this path now, once the
-                         // effects before it are carried out (the wait cursor shows meanwhile)
         End,             // close the window, free_viewer, end the program
     };
     Kind kind;
     int16_t x = 0;
     int16_t y = 0;
-    const char16_t *path = nullptr;
     const char16_t *text = nullptr;
     const char16_t *caption = nullptr;
 };
 
-// The effects of one event, in the order they are to be carried out.
+// The effects of one event, in the order they are to be carried out; and the second step of
+// opening a file, which deliver runs itself: the viewer is handed Event::Load with load once
+// the first load_at effects are carried out (the wait cursor shows meanwhile).
 struct Effects {
     static constexpr int MOST = 4;
     Effect list[MOST];
     int count = 0;
+    const char16_t *load = nullptr;
+    int load_at = -1; // none
     void add(const Effect &effect) {
         list[count++] = effect;
+    }
+    void add_load(const char16_t *path) {
+        load = path;
+        load_at = count;
     }
 };
 
@@ -163,19 +168,3 @@ const char16_t *startup_file(int count, const char16_t *const *arguments);
 
 // Releases the text. The viewer's record itself goes with its owner.
 void free_viewer(Viewer &viewer);
-
-// What every home does with an event: hands it to the viewer, then each effect to
-// home.carry_out in order; a Load effect runs the load at its place, with its own effects.
-template <typename Home> void deliver(Viewer &viewer, const Event &event, Home &home) {
-    const Effects effects = handle(viewer, event);
-    for (int i = 0; i < effects.count; ++i) {
-        const Effect &effect = effects.list[i];
-        if (effect.kind == Effect::Load) {
-            Event load{Event::Load};
-            load.path = effect.path;
-            deliver(viewer, load, home);
-        } else {
-            home.carry_out(effect);
-        }
-    }
-}

@@ -285,8 +285,6 @@ void Session::carry_out(const Effect &effect) {
         platform.calls.push_back("error box " + narrow(effect.caption) + ": " +
                                  narrow(effect.text));
         break;
-    case Effect::Load: // deliver runs the load itself
-        break;
     case Effect::End:
         platform.calls.push_back("end");
         free_viewer(*viewer_);

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "viewer/viewer.h"
+#include "viewer/home.h"
 
 namespace headless {
 

@@ -22,7 +22,7 @@
 #include "shell/shared/arguments.h"
 #include "shell/shared/byte_paths.h"
 #include "shell/shared/display_scale.h"
-#include "viewer/viewer.h"
+#include "viewer/home.h"
 #include "viewer_icon.h"
 
 namespace {
@@ -56,13 +56,12 @@ void show(const ScreenChange &changed) {
     if (!native.showing || changed.empty()) {
         return;
     }
-    SDL_Rect rects[ScreenChange::MOST] = {};
-    int count = 0;
-    if (!changed.whole) {
-        for (int i = 0; i < changed.count; ++i) {
-            const Rect &r = changed.rects[i];
-            rects[count++] = SDL_Rect{r.x0, first_window_row(r.y0), width_of(r), 2 * height_of(r)};
-        }
+    WindowRect changed_rects[ScreenChange::MOST];
+    SDL_Rect rects[ScreenChange::MOST];
+    const int count = window_rects(changed, changed_rects);
+    for (int i = 0; i < count; ++i) {
+        const WindowRect &r = changed_rects[i];
+        rects[i] = SDL_Rect{r.x, r.y, r.width, r.height};
     }
     native.presenter->show(native.viewer->screen.pixels, rects, count);
 }
@@ -184,8 +183,6 @@ struct SdlHome {
                               utf8_from_utf16(effect.text).c_str(), repaint) == BoxEnd::Quit) {
                 end_viewer();
             }
-            break;
-        case Effect::Load: // deliver runs the load
             break;
         case Effect::End:
             show_unshown();

@@ -11,7 +11,7 @@
 #include "document/lines.h"
 #include "render/glyph_characters.h"
 #include "render/text_view.h"
-#include "viewer/viewer.h"
+#include "viewer/home.h"
 
 namespace {
 
@@ -70,27 +70,19 @@ void describe() {
 // Shows the changed rectangles: the screen buffer's 0x00RRGGBB words as the canvas's RGBA
 // bytes, opaque.
 void show(const ScreenChange &changed) {
-    Rect rects[ScreenChange::MOST];
-    int count = 0;
-    if (changed.whole) {
-        rects[count++] = WHOLE_WINDOW;
-    }
-    for (int i = 0; i < changed.count; ++i) {
-        rects[count++] = changed.rects[i];
-    }
+    WindowRect rects[ScreenChange::MOST];
+    const int count = window_rects(changed, rects);
     const uint32_t *screen = page->viewer->screen.pixels;
     for (int i = 0; i < count; ++i) {
-        const Rect &r = rects[i];
-        const int top = first_window_row(r.y0);
-        const int bottom = last_window_row(r.y1);
-        for (int y = top; y <= bottom; ++y) {
-            for (int x = r.x0; x <= r.x1; ++x) {
+        const WindowRect &r = rects[i];
+        for (int y = r.y; y < r.y + r.height; ++y) {
+            for (int x = r.x; x < r.x + r.width; ++x) {
                 const uint32_t word = screen[y * CANVAS_WIDTH + x];
                 page->rgba[y * CANVAS_WIDTH + x] = 0xFF000000u | (word & 0x0000FF00u) |
                                                    (word >> 16 & 0xFFu) | (word & 0xFFu) << 16;
             }
         }
-        web_put_picture(page->rgba, r.x0, top, width_of(r), bottom - top + 1);
+        web_put_picture(page->rgba, r.x, r.y, r.width, r.height);
     }
 }
 
@@ -117,8 +109,6 @@ struct WebHome {
             break;
         case Effect::ErrorBox:
             web_error_box(effect.caption, effect.text);
-            break;
-        case Effect::Load: // deliver runs the load
             break;
         case Effect::End:
             page->ended = true;

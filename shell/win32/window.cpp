@@ -98,14 +98,12 @@ void show(const ScreenChange &changed) {
     if (!host_window.showing || changed.empty()) {
         return;
     }
-    if (changed.whole) {
-        InvalidateRect(host_window.viewer_window, nullptr, FALSE);
-    }
     const int k = host_window.scale;
-    for (int i = 0; i < changed.count; ++i) {
-        const Rect &r = changed.rects[i];
-        const RECT rect = {k * r.x0, k * first_window_row(r.y0), k * (r.x1 + 1),
-                           k * (last_window_row(r.y1) + 1)};
+    WindowRect rects[ScreenChange::MOST];
+    const int count = window_rects(changed, rects);
+    for (int i = 0; i < count; ++i) {
+        const WindowRect &r = rects[i];
+        const RECT rect = {k * r.x, k * r.y, k * (r.x + r.width), k * (r.y + r.height)};
         InvalidateRect(host_window.viewer_window, &rect, FALSE);
     }
     UpdateWindow(host_window.viewer_window);
@@ -149,8 +147,6 @@ struct Win32Home {
         case Effect::ErrorBox:
             MessageBoxW(window, reinterpret_cast<const wchar_t *>(effect.text),
                         reinterpret_cast<const wchar_t *>(effect.caption), MB_ICONERROR | MB_OK);
-            break;
-        case Effect::Load: // deliver runs the load
             break;
         case Effect::End:
             end_viewer();

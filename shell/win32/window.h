@@ -7,7 +7,7 @@
 #include <windows.h>
 
 #include "shell/shared/display_scale.h"
-#include "viewer/viewer.h"
+#include "viewer/home.h"
 
 struct HostWindow {
     HWND viewer_window;
