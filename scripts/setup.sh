@@ -18,3 +18,17 @@ if [ ${#missing[@]} -gt 0 ]; then
     $sudo apt-get update -qq
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
 fi
+
+# axe-core, which the page's accessibility test (tests/web/reader_cases.py) runs inside the page:
+# installed once from npm into build/axe, where the test looks for it.
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+axe="$root/build/axe"
+if [ ! -f "$axe/node_modules/axe-core/axe.min.js" ]; then
+    if command -v npm >/dev/null; then
+        echo "installing axe-core@4 into $axe"
+        mkdir -p "$axe"
+        npm install --prefix "$axe" --no-audit --no-fund --loglevel=error axe-core@4
+    else
+        echo "npm is not on PATH: the page's accessibility test will not find axe-core" >&2
+    fi
+fi

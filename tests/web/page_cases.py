@@ -390,6 +390,19 @@ def every_byte_value():
 
 # Each row: the file's name, its bytes (or a function that makes them) and the keys pressed
 # after it is shown, each checked against the snapshot after the same keys.
+def middle_in_view():
+    """24 MiB and an odd byte whose lines all fit in the first picture: one line of CRs up to a
+    little before the middle, two dozen short lines across the middle, and four lines of CRs
+    to the end. The page reads a file this big in parts at once, split in the middle: the
+    bytes where they meet are all shown (the middle lines have no spaces: a lost byte would
+    show as a blank)."""
+    middle = b''.join(b'%02d:where_the_parts_of_the_read_meet\n' % n for n in range(24))
+    head = b'\r' * (12 * MIB - len(middle) // 2) + b'head\n'
+    tail = b''.join(b'\r' * (3 * MIB) + b'tail %d\n' % n for n in range(3))
+    end = b'\r' * (24 * MIB + 1 - len(head) - len(middle) - len(tail) - 3) + b'end'
+    return head + middle + tail + end
+
+
 FILES = {
     'text': ('hundred_lines.txt', desktop.hundred_lines, ['PageDown', 'End']),
     'cr_1mib': ('cr.txt', b'\r' * MIB, ['End']),
@@ -398,6 +411,7 @@ FILES = {
     'every_byte': ('bytes.bin', every_byte_value, ['PageDown', 'End', 'Up']),
     'mixed_24mib': ('mixed.txt', lambda: desktop.mixed_lines(24 * MIB) + desktop.CR_TAIL,
                     ['End', 'PageUp']),
+    'middle_24mib': ('middle.txt', middle_in_view, []),
 }
 
 

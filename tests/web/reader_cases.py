@@ -15,10 +15,11 @@ device resolution: each pixel of the picture must be a k x k block of identical 
 import base64
 import http.server
 import json
+import math
 import os
+import pathlib
 import re
 import shutil
-import subprocess
 import sys
 import threading
 import time
@@ -54,6 +55,9 @@ TEXT_ROWS = 30
 # The arrow gadgets.
 DOWN_ARROW = (650, 490)
 UP_ARROW = (650, 470)
+
+# CSS pixels that are whole device pixels at every ratio of DISPLAYS.
+CLIP_STEP = 2
 
 # The displays the page is shown on: device pixel ratio, viewport width and height in CSS
 # pixels, and whether it is a phone (a mobile viewport).
@@ -112,7 +116,6 @@ class ReaderSession(page.PageSession):
                                                                      'maxTouchPoints': 1})
             if dark:
                 self.color_scheme('dark')
-            self.url = url
             if open_page:
                 self.open_page(url=url)
         except BaseException:
@@ -139,17 +142,27 @@ class ReaderSession(page.PageSession):
     def device_screenshot(self, left, top, width, height):
         """The part of the page at (left, top) of the viewport, width x height CSS pixels, at
         device resolution, as raw RGB; a part outside the viewport is taken from the whole
-        page."""
+        page. The browser is asked for a part with corners on whole multiples of CLIP_STEP,
+        which are whole device pixels, and the part wanted is cut from it at the nearest
+        device pixels, so that no rounding of the browser's moves it."""
         view_width, view_height, scroll_x, scroll_y = self.viewport()
-        inside = (left >= 0 and top >= 0 and left + width <= view_width + 0.01 and
-                  top + height <= view_height + 0.01)
+        x0 = math.floor(left / CLIP_STEP) * CLIP_STEP
+        y0 = math.floor(top / CLIP_STEP) * CLIP_STEP
+        x1 = math.ceil((left + width) / CLIP_STEP) * CLIP_STEP
+        y1 = math.ceil((top + height) / CLIP_STEP) * CLIP_STEP
+        inside = x0 >= 0 and y0 >= 0 and x1 <= view_width and y1 <= view_height
         params = {'format': 'png', 'fromSurface': True,
-                  'clip': {'x': left, 'y': top, 'width': width, 'height': height, 'scale': 1}}
+                  'clip': {'x': x0, 'y': y0, 'width': x1 - x0, 'height': y1 - y0, 'scale': 1}}
         if not inside:
             params['captureBeyondViewport'] = True
-            params['clip'].update(x=left + scroll_x, y=top + scroll_y)
+            params['clip'].update(x=x0 + scroll_x, y=y0 + scroll_y)
         data = base64.b64decode(self.tab.call('Page.captureScreenshot', params)['data'])
-        return page.png_pixels(data, round(width * self.ratio), round(height * self.ratio))
+        ratio = self.ratio
+        full_width = round((x1 - x0) * ratio)
+        pixels = page.png_pixels(data, full_width, round((y1 - y0) * ratio))
+        return crop(pixels, round(left * ratio) - round(x0 * ratio),
+                    round(top * ratio) - round(y0 * ratio), round(width * ratio),
+                    round(height * ratio), full_width)
 
     def canvas_device_box(self):
         """The canvas's box in CSS pixels, on the nearest whole device pixels; a failure unless
@@ -406,7 +419,9 @@ def case_policy(options, row):
     expected = render(options, 'file', path=path)
     with Listener(os.path.join(options.work, 'nothing')) as outside, Listener(site) as server:
         def url(file):
-            return f'{server.origin}/{file}' if served else 'file://' + os.path.join(site, file)
+            if served:
+                return f'{server.origin}/{file}'
+            return pathlib.Path(site, file).as_uri()
         origins = [outside.origin] + ([server.origin] if served else [])
 
         # The control: the page without its policy reaches both servers.
@@ -469,7 +484,8 @@ def case_pixel_ratio(options, row):
     pixel a block of k x k identical device pixels, k the ratio rounded (halves up) and
     lowered until the viewer fits the width; its box is the size that says; the side panel
     goes below the viewer when there is no room beside it, and the whole canvas can be reached
-    (the page scrolls when even k = 1 is too wide). On the phone, pinch zoom still works."""
+    (the page scrolls when even k = 1 is too wide). Moved by a few pixels, the canvas still
+    shows its picture so. On the phone, pinch zoom still works."""
     display, k, size, beside = table(SCALES, row)
     path = write_file(os.path.join(options.work, 'bytes.bin'), page.every_byte_value())
     expected = render(options, 'file', path=path)
@@ -508,6 +524,17 @@ def case_pixel_ratio(options, row):
         if too_wide:
             log(f'the page scrolls {scroll_x} CSS pixels across to the canvas\'s right edge')
         session.evaluate('scrollTo(0, 0)')
+        # Moved by a few of its pixels, the viewer still lies on whole device pixels.
+        s = session.css_per_pixel()
+        session.mouse('press', 300, 10)
+        session.mouse('move', 307, 15, box[:2])
+        session.mouse('release', 307, 15, box[:2])
+        moved = session.canvas_box()
+        expect(close_to(moved[:2], (box[0] + 7 * s, box[1] + 5 * s), 1 / 64),
+               f'moved by (7, 5) pixels, the canvas went from {box[:2]} to {moved[:2]}')
+        session.expect_picture(expected, f'{row}-moved')
+        log(f'moved by (7, 5) pixels to ({moved[0]:.3f}, {moved[1]:.3f}), the canvas shows its '
+            f'picture in whole {k} x {k} blocks')
         meta = session.evaluate('document.querySelector("meta[name=viewport]").content')
         expect('width=device-width' in meta, f'the viewport is "{meta}"')
         if display == 'phone':
@@ -736,8 +763,8 @@ def case_edge_move(options, row):
                 page.fail_with_pictures(options, f'{label}-in-view', shown, wanted,
                                         columns * k, rows * k)
             log(f'the {columns} x {rows} pixels in view are the picture\'s')
-            # Dragged back by a part of the title bar in view.
-            grab_x = column + TITLE_KEPT // 2
+            # Dragged back by a part of the title bar in view, right of the close gadget.
+            grab_x = column + 24
             origin = box[:2]
             session.mouse('press', grab_x, 10, origin)
             start_x, start_y = session.at(grab_x, 10, origin)
@@ -1019,28 +1046,13 @@ def case_keyboard(options):
 # The tab.
 
 def case_title_and_icon(options):
-    """The tab is titled "Marbelquintorvex" with no file, "NAME \u2014 Marbelquintorvex" while
-    a file is shown, and "Marbelquintorvex" again once the viewer has ended; its icon is a PNG
-    in a data: address, which the page's own policy lets it show."""
+    """The tab's icon is a PNG in a data: address, which the page's own policy lets it show.
+    The tab is titled "Marbelquintorvex" with no file, "NAME \u2014 Marbelquintorvex" while a
+    file is shown, and "Marbelquintorvex" again once the viewer has ended."""
     first = write_file(os.path.join(options.work, 'first.txt'), numbered_lines(10, 'first'))
     second = write_file(os.path.join(options.work, 'second file.txt'),
                         numbered_lines(50, 'second'))
     with ReaderSession(options) as session:
-        def title(wanted, label):
-            shown = session.evaluate('document.title')
-            tab = [t['title'] for t in session.browser.page_targets()
-                   if t['targetId'] == session.tab.target]
-            expect(shown == wanted and tab == [wanted], f'{label}: the tab is titled '
-                                                        f'{shown!r} ({tab}), not {wanted!r}')
-            log(f'{label}: the tab is titled {wanted!r}')
-        title(TITLE, 'no file')
-        for path in (first, second):
-            session.choose(path)
-            session.wait_idle()
-            title(f'{os.path.basename(path)} \u2014 {TITLE}', os.path.basename(path))
-        session.keys(['Escape'])
-        session.tab.poll('document.getElementById("viewer") === null', 5, 'the end')
-        title(TITLE, 'ended')
         icons = session.evaluate('[...document.querySelectorAll("link[rel~=icon]")]'
                                  '.map((link) => link.href)')
         expect(len(icons) == 1, f'the page has the icons {icons}')
@@ -1057,6 +1069,22 @@ def case_title_and_icon(options):
         expect(loaded == [width, height], f'the page shows the {width} x {height} icon as '
                                           f'{loaded}')
         log(f'the icon is a {width} x {height} PNG in a data: address, shown by the page')
+
+        def title(wanted, label):
+            shown = session.evaluate('document.title')
+            tab = [t['title'] for t in session.browser.page_targets()
+                   if t['targetId'] == session.tab.target]
+            expect(shown == wanted and tab == [wanted], f'{label}: the tab is titled '
+                                                        f'{shown!r} ({tab}), not {wanted!r}')
+            log(f'{label}: the tab is titled {wanted!r}')
+        title(TITLE, 'no file')
+        for path in (first, second):
+            session.choose(path)
+            session.wait_idle()
+            title(f'{os.path.basename(path)} \u2014 {TITLE}', os.path.basename(path))
+        session.keys(['Escape'])
+        session.tab.poll('document.getElementById("viewer") === null', 5, 'the end')
+        title(TITLE, 'ended')
 
 
 def luminance(color):
@@ -1092,8 +1120,8 @@ def case_dark(options):
 
 # Starting again.
 
-# Each row: how the viewer is ended (snapshot tool events and how the page is given them), and
-# how the restart button is pressed.
+# Each row: how the viewer is ended (Escape, or a click on the close gadget) and how the restart
+# button is pressed (a click, or Tab to it and Enter).
 RESTARTS = {
     'escape': ('escape', 'click'),
     'close_gadget': ('close_gadget', 'keyboard'),
@@ -1138,6 +1166,8 @@ def case_restart(options, row):
         session.mouse('release', 330, 50)
         for round_number in (1, 2):
             end_viewer(session, ending)
+            status = session.text('#status')
+            expect(status == 'The viewer has ended.', f'after the end #status says {status!r}')
             expect(session.evaluate('document.getElementById("file").disabled'),
                    'after the end the chooser is not disabled')
             expect(chooser_opens(session, 0.5) is None, 'after the end a click opened the '
