@@ -19,10 +19,10 @@
 #include "bench/bench_data.h"
 #include "bench/ratio_report.h"
 #include "document/document.h"
-#include "interaction/scroll.h"
+#include "viewer/scroll.h"
 #include "render/canvas.h"
 #include "tests/support/fake_platform.h"
-#include "viewer/layout.h"
+#include "base/layout.h"
 #include "viewer/viewer.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "document/document.h"
 
-#include "viewer/platform.h"
+#include "base/platform.h"
 
 void free_document(Document &document) {
     if (document.data != nullptr) {

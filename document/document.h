@@ -5,7 +5,6 @@
 
 #include <cstdint>
 
-#include "viewer/layout.h"
 
 constexpr int TEXT_COLUMNS = 80;
 constexpr int TEXT_ROWS = 30;

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "document/lines.h"
-#include "viewer/platform.h"
+#include "base/platform.h"
 
 void make_title_name(const char16_t *path, char *out) {
     const char16_t separator = platform_path_separator();

@@ -6,7 +6,7 @@
 
 #include "document/document.h"
 #include "fuzz/events.h"
-#include "interaction/scroll.h"
+#include "viewer/scroll.h"
 #include "tests/support/fake_platform.h"
 #include "viewer/viewer.h"
 

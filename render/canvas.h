@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "viewer/layout.h"
+#include "base/layout.h"
 
 constexpr uint32_t COLOR_GREY = 0xAAAAAA;
 constexpr uint32_t COLOR_BLACK = 0x000000;

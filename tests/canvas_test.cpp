@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "document/document.h"
-#include "interaction/scroll.h"
+#include "viewer/scroll.h"
 #include "render/canvas.h"
 #include "render/frame.h"
 #include "render/text_view.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "document/document.h"
-#include "interaction/scroll.h"
+#include "viewer/scroll.h"
 #include "viewer/viewer.h"
 #include "tests/support/fake_platform.h"
 

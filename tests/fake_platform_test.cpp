@@ -5,7 +5,7 @@
 #include <fstream>
 #include <string>
 
-#include "viewer/platform.h"
+#include "base/platform.h"
 #include "tests/support/fake_platform.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "document/document.h"
-#include "interaction/scroll.h"
+#include "viewer/scroll.h"
 #include "render/canvas.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/pictures.h"

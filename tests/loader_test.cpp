@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "document/document.h"
-#include "interaction/scroll.h"
+#include "viewer/scroll.h"
 #include "render/canvas.h"
-#include "viewer/platform.h"
+#include "base/platform.h"
 #include "viewer/viewer.h"
 #include "tests/support/document_text.h"
 #include "tests/support/fake_platform.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "viewer/layout.h"
+#include "base/layout.h"
 #include "viewer/viewer.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/pictures.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "document/document.h"
-#include "interaction/scroll.h"
+#include "viewer/scroll.h"
 #include "render/canvas.h"
 #include "tests/support/document_text.h"
 #include "tests/support/fake_platform.h"

@@ -11,7 +11,7 @@
 #include "render/canvas.h"
 #include "render/font.h"
 #include "render/text_view.h"
-#include "viewer/platform.h"
+#include "base/platform.h"
 #include "viewer/viewer.h"
 #include "tests/support/document_text.h"
 #include "tests/support/fake_platform.h"

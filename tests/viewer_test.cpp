@@ -9,7 +9,7 @@
 #include "document/document.h"
 #include "render/canvas.h"
 #include "render/font.h"
-#include "viewer/layout.h"
+#include "base/layout.h"
 #include "viewer/viewer.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/pictures.h"

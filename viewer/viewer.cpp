@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "document/document.h"
-#include "interaction/input.h"
-#include "interaction/scroll.h"
+#include "viewer/input.h"
+#include "viewer/scroll.h"
 #include "render/canvas.h"
 #include "render/frame.h"
 #include "render/text_view.h"

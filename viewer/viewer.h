@@ -12,7 +12,7 @@
 
 #include "document/document.h"
 #include "render/canvas.h"
-#include "viewer/layout.h"
+#include "base/layout.h"
 
 // Which gadget holds the left button, and where the knob was taken.
 struct PointerState {

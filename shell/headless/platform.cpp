@@ -8,7 +8,7 @@
 #include "shell/shared/arguments.h"
 #include "shell/shared/byte_paths.h"
 #include "shell/shared/workers.h"
-#include "viewer/platform.h"
+#include "base/platform.h"
 
 namespace headless {
 

@@ -1,6 +1,6 @@
 // The native program's seam on POSIX: files, memory and threads. Each function is the system
 // call, or the few calls, it stands for.
-#include "viewer/platform.h"
+#include "base/platform.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>

@@ -1,6 +1,6 @@
 // The seam in a browser: memory from the WebAssembly heap, one worker, and the file the user
 // chose or dropped, read from its streams straight into the viewer's block.
-#include "viewer/platform.h"
+#include "base/platform.h"
 
 #include <emscripten.h>
 

@@ -1,5 +1,5 @@
 // The seam on Win32: each function is the system call, or the few calls, it stands for.
-#include "viewer/platform.h"
+#include "base/platform.h"
 
 #include <windows.h>
 

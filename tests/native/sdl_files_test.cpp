@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "shell/shared/byte_paths.h"
-#include "viewer/platform.h"
+#include "base/platform.h"
 
 namespace {
 

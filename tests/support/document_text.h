@@ -8,7 +8,7 @@
 
 #include "document/document.h"
 #include "document/lines.h"
-#include "viewer/platform.h"
+#include "base/platform.h"
 
 namespace fake {
 

@@ -1,4 +1,4 @@
-#include "interaction/scroll.h"
+#include "viewer/scroll.h"
 
 void compute_knob(ScrollState &scroll, const Document &document) {
     if (document.line_count <= TEXT_ROWS) {

@@ -1,6 +1,6 @@
-// Where everything is in the window: every rectangle of the picture in canvas coordinates, and
-// the one mapping between the window's rows and the canvas's. The canvas is 663 x 253 pixels;
-// the window shows every canvas row twice, so it is 663 x 506.
+// The base of every layer. Where everything is in the window: every rectangle of the picture in
+// canvas coordinates, and the one mapping between the window's rows and the canvas's. The
+// canvas is 663 x 253 pixels; the window shows every canvas row twice, so it is 663 x 506.
 #pragma once
 
 #include <cstdint>

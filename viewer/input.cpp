@@ -1,7 +1,7 @@
-#include "interaction/input.h"
+#include "viewer/input.h"
 
-#include "interaction/scroll.h"
-#include "viewer/layout.h"
+#include "viewer/scroll.h"
+#include "base/layout.h"
 
 namespace {
 
