@@ -5,7 +5,6 @@
 
 #include <cstdint>
 
-
 constexpr int TEXT_COLUMNS = 80;
 constexpr int TEXT_ROWS = 30;
 constexpr uint32_t MAX_FILE_SIZE = 0x10000000;

@@ -1,5 +1,5 @@
-// fuzz: libFuzzer target for the viewer's handling of input (viewer/viewer.h, viewer/input.cpp) after
-// the start-up, headless. Each input is a sequence of keys, wheel notches, presses, moves and
+// fuzz: libFuzzer target for the viewer's handling of input (viewer/viewer.h, viewer/input.cpp)
+// after the start-up, headless. Each input is a sequence of keys, wheel notches, presses, moves and
 // releases of the left button anywhere, activation changes, drops of files and runs of frames,
 // read as fuzz/events.h describes, each handed to a fresh session as the viewer's events. After
 // every event the view position, the knob, the pointer state and the title name are checked
