@@ -201,8 +201,8 @@ EMSCRIPTEN_KEEPALIVE int web_activate() {
     return !page->ended && needs_tick(*page->viewer);
 }
 
-// The page has a file for the viewer: its name as UTF-16, the file itself kept by the page.
-// When the file's load takes, the page is told that it is the file shown.
+// The page has a file for the viewer, read into its block already (web_reserve): its name as
+// UTF-16. When the file's load takes, the page is told that it is the file shown.
 EMSCRIPTEN_KEEPALIVE int web_open(const char16_t *name) {
     const Document &document = page->viewer->document;
     const uint8_t *const before = document.data;

@@ -1,84 +1,65 @@
 // The seam in a browser: memory from the WebAssembly heap, one worker, and the file the user
-// chose or dropped, read from its streams straight into the viewer's block.
+// chose or dropped, which the page has read from its streams straight into the viewer's block
+// before it calls the viewer.
 #include "base/platform.h"
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstdlib>
 
-// The file the page was handed last: its size, and its bytes read from its streams straight
-// into the block. The read waits for the browser (the viewer's call is suspended meanwhile and
-// resumed when the bytes are there). The bodies are JavaScript, which clang-format would break.
-// clang-format off
+#include "document/document.h"
+
+namespace {
+
+// The block that the page read the chosen file into before it handed the file to the viewer
+// (web_reserve), the viewer's own once the load asks for a block of its size; and how many bytes
+// the page's read brought, or -1 when it failed.
+uint8_t *prepared = nullptr;
+size_t prepared_bytes = 0;
+int32_t prepared_got = -1;
+
+} // namespace
+
 EM_JS(double, web_file_size, (), { return Module.viewerPage.file.size; });
 
-EM_ASYNC_JS(int, web_read_file, (uint8_t * into, uint32_t bytes), {
-    // The file is read in two halves at once, each through a stream of its own and a buffer of
-    // 1 MiB that the stream fills again and again (a reader that brings its own buffer), each
-    // fill copied into the block at once: no other copy of the file is ever made, and nothing
-    // is left for the garbage collector. Two because one stream is the slow side: the browser
-    // hands a file's stream over in pieces of about 70 KiB, and two streams at once read
-    // 256 MiB in about 0.22 s against 0.45 s for one (or for the file's arrayBuffer()); at
-    // 1 MiB they take as long as one. Four gain nothing more: the copies into the block, most
-    // of it the first touch of the block's pages, take about 0.17 s of those 0.22 s.
-    const PARTS = 2;
-    const file = Module.viewerPage.file;
-    const bounds = [];
-    for (let k = 0; k <= PARTS; ++k) {
-        bounds.push(Math.floor(bytes * k / PARTS));
+// The page's read runs before the viewer is called, in the browser's own time: the viewer never
+// waits inside a call, so the module needs no way to suspend one.
+extern "C" {
+
+// A block for a file of size bytes and the 0 after them, which the page reads the file into;
+// null for a file too big to be shown (the load says so itself) or when memory cannot be had.
+EMSCRIPTEN_KEEPALIVE uint8_t *web_reserve(double size) {
+    std::free(prepared);
+    prepared = nullptr;
+    if (size < 0 || size > MAX_FILE_SIZE) {
+        return nullptr;
     }
-    let failed = false;
-    // Reads the bytes from `from` up to `to` into the block; answers how many came.
-    const readPart = async (from, to) => {
-        const stream = file.slice(from, to).stream();
-        let reader = null;
-        let buffer = null;
-        try {
-            reader = stream.getReader({mode : 'byob'});
-            buffer = new ArrayBuffer(1 << 20);
-        } catch (error) {
-            reader = stream.getReader(); // a browser whose file streams are not byte streams
-        }
-        let at = from;
-        try {
-            while (at < to && !failed) {
-                const chunk = buffer !== null ? await reader.read(new Uint8Array(buffer))
-                                              : await reader.read();
-                if (chunk.done) {
-                    break; // the file ended early
-                }
-                // The heap may have grown meanwhile: its view is taken anew for every chunk.
-                const part = chunk.value.subarray(0, to - at);
-                HEAPU8.set(part, into + at);
-                at += part.length;
-                if (buffer !== null) {
-                    buffer = chunk.value.buffer;
-                }
-            }
-            reader.cancel();
-        } catch (error) {
-            failed = true; // the other parts stop too
-        }
-        return at - from;
-    };
-    // Every part has ended before the viewer goes on: none writes into the block after that.
-    const got = await Promise.all(bounds.slice(1).map((to, k) => readPart(bounds[k], to)));
-    if (failed) {
-        return -1;
-    }
-    // The bytes that came in one run from the start: a part that ended early ends the file.
-    let done = 0;
-    for (let k = 0; k < PARTS; ++k) {
-        done += got[k];
-        if (got[k] < bounds[k + 1] - bounds[k]) {
-            break;
-        }
-    }
-    return done;
-});
-// clang-format on
+    prepared_bytes = static_cast<size_t>(size) + 1;
+    prepared = static_cast<uint8_t *>(std::malloc(prepared_bytes));
+    prepared_got = -1;
+    return prepared;
+}
+
+// How many bytes the page's read brought into the block, or -1 when it failed.
+EMSCRIPTEN_KEEPALIVE void web_read_done(int32_t got) {
+    prepared_got = got;
+}
+
+// A block that no load took (the file was refused) goes once the viewer has been called.
+EMSCRIPTEN_KEEPALIVE void web_drop_reserved() {
+    std::free(prepared);
+    prepared = nullptr;
+}
+
+} // extern "C"
 
 void *platform_allocate(size_t bytes) {
+    if (prepared != nullptr && bytes == prepared_bytes) {
+        uint8_t *block = prepared; // the file's bytes are in it already
+        prepared = nullptr;
+        return block;
+    }
     return std::malloc(bytes == 0 ? 1 : bytes);
 }
 
@@ -108,9 +89,10 @@ bool platform_file_size(FileHandle, uint64_t *size) {
     return true;
 }
 
-bool platform_read_file(FileHandle, void *into, uint32_t bytes, uint32_t *bytes_read) {
-    const int got = web_read_file(static_cast<uint8_t *>(into), bytes);
-    *bytes_read = got > 0 ? static_cast<uint32_t>(got) : 0;
+// The bytes are in the block already: the page read them into it before the viewer was called.
+bool platform_read_file(FileHandle, void *, uint32_t bytes, uint32_t *bytes_read) {
+    const int32_t got = prepared_got;
+    *bytes_read = got > 0 ? std::min(static_cast<uint32_t>(got), bytes) : 0;
     return got >= 0;
 }
 
