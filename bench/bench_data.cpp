@@ -108,9 +108,14 @@ const std::string &data_for(Kind kind, size_t size) {
     return data;
 }
 
+fake::Platform &platform() {
+    static fake::Platform platform;
+    return platform;
+}
+
 void install_file(const std::string &data) {
-    fake::reset();
-    fake::File &file = fake::add_file(DATA_PATH, "");
+    platform() = fake::Platform{};
+    fake::File &file = platform().add_file(DATA_PATH, "");
     file.shared_contents = &data;
     file.reported_size = data.size();
 }

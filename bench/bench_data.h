@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <string>
 
+#include "tests/support/fake_platform.h"
+
 namespace bench {
 
 enum class Kind { ProseCrLf, ProseLf, Columns80, OneLongLine, Tabs, CrOnly, LfOnly };
@@ -23,8 +25,11 @@ const char *kind_name(Kind kind);
 // another kind or size releases it first.
 const std::string &data_for(Kind kind, size_t size);
 
-// Resets the fake platform and gives it the data as the file at DATA_PATH. The data must stay
-// alive while the file is read.
+// The benchmarks' platform: the headless one, files in memory.
+fake::Platform &platform();
+
+// Resets the benchmarks' platform and gives it the data as the file at DATA_PATH. The data must
+// stay alive while the file is read.
 void install_file(const std::string &data);
 
 // Gives the blocks freed so far back to the system (glibc's malloc_trim), so that the heap that

@@ -47,8 +47,8 @@ size_t count_line_feeds(const char *p, size_t size) {
 void load(benchmark::State &state, Kind kind, size_t size) {
     const std::string &data = bench::data_for(kind, size);
     bench::install_file(data);
-    fake::platform.workers = load_workers;
-    const std::unique_ptr<Viewer> viewer = make_viewer();
+    bench::platform().workers = load_workers;
+    const std::unique_ptr<Viewer> viewer = make_viewer(bench::platform());
     Document &document = viewer->document;
     for (auto _ : state) {
         if (load_document(document, viewer->title_name, viewer->scroll, bench::DATA_PATH) !=
@@ -61,12 +61,11 @@ void load(benchmark::State &state, Kind kind, size_t size) {
         state.counters["lines"] = document.line_count;
         free_document(document);
         bench::release_free_memory();
-        fake::platform.calls.clear();
+        bench::platform().calls.clear();
         state.ResumeTiming();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(size));
     free_viewer(*viewer);
-    fake::reset();
     bench::release_free_memory();
 }
 

@@ -49,7 +49,7 @@ const char *position_name(Position position) {
 // The viewer that every case draws, its frame drawn once.
 Viewer &bench_viewer() {
     static const std::unique_ptr<Viewer> viewer = [] {
-        std::unique_ptr<Viewer> made = make_viewer();
+        std::unique_ptr<Viewer> made = make_viewer(bench::platform());
         handle(*made, Event{Event::Start});
         draw(*made);
         return made;
@@ -200,6 +200,5 @@ int main(int argc, char **argv) {
     print_table(report, kinds, size);
     benchmark::Shutdown();
     free_viewer(bench_viewer());
-    fake::reset();
     return 0;
 }

@@ -4,9 +4,11 @@
 
 void free_document(Document &document) {
     if (document.data != nullptr) {
-        platform_release(document.long_lines);
-        platform_release(document.marks);
-        platform_release(document.data);
+        document.platform->release(document.long_lines);
+        document.platform->release(document.marks);
+        document.platform->release(document.data);
     }
+    Platform *const platform = document.platform;
     document = Document{};
+    document.platform = platform;
 }

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "base/platform.h"
+
 constexpr int TEXT_COLUMNS = 80;
 constexpr int TEXT_ROWS = 30;
 constexpr uint32_t MAX_FILE_SIZE = 0x10000000;
@@ -36,6 +38,8 @@ struct Document {
     LongLine *long_lines; // in line order; null when there are none
     int32_t long_line_count;
     int32_t line_count;
+    Platform *platform = nullptr; // the home's files, memory and workers: where its blocks come
+                                  // from and go back to
 };
 
 // Base name of the file last loaded, zero-terminated; empty until the first good load.
@@ -66,5 +70,6 @@ enum class Loaded {
 Loaded load_document(Document &document, TitleName &title_name, ScrollState &scroll,
                      const char16_t *path);
 
-// The base name that the title bar shows for path, as load_document stores it.
-void make_title_name(const char16_t *path, char *out);
+// The base name that the title bar shows for path, as load_document stores it: the folder part
+// ends at the platform's separator.
+void make_title_name(const char16_t *path, char16_t separator, char *out);

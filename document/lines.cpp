@@ -348,14 +348,14 @@ void index_piece(void *context, int k) {
 // down behind the marks before them, their lines moved on. A piece's first mark is at its first
 // line, so a join adds a mark at most (more marks only shorten the walks). Null when the marks
 // block cannot be allocated.
-LineMark *index_pieces(const uint8_t *data, uint32_t size, Pass &joined) {
+LineMark *index_pieces(Platform &platform, const uint8_t *data, uint32_t size, Pass &joined) {
     Pieces pieces;
     pieces.data = data;
     pieces.size = size;
-    const int workers = std::min(platform_worker_count(), MOST_PIECES);
+    const int workers = std::min(platform.worker_count(), MOST_PIECES);
     pieces.count = std::max(1, std::min(workers, static_cast<int>(size / PIECE_BYTES)));
     if (pieces.count > 1) {
-        platform_run_workers(pieces.count, find_piece_start, &pieces);
+        platform.run_workers(pieces.count, find_piece_start, &pieces);
     }
     // A share without a LF adds nothing: its piece is empty and begins where the next one does.
     pieces.starts[0] = 0;
@@ -369,7 +369,7 @@ LineMark *index_pieces(const uint8_t *data, uint32_t size, Pass &joined) {
     for (int k = 0; k < pieces.count; ++k) {
         room += most_marks(pieces.starts[k + 1] - pieces.starts[k]);
     }
-    LineMark *const marks = static_cast<LineMark *>(platform_allocate(room * sizeof(LineMark)));
+    LineMark *const marks = static_cast<LineMark *>(platform.allocate(room * sizeof(LineMark)));
     if (marks == nullptr) {
         return nullptr;
     }
@@ -378,7 +378,7 @@ LineMark *index_pieces(const uint8_t *data, uint32_t size, Pass &joined) {
         pieces.passes[k] = Pass{data, pieces.starts[k + 1], stretch, 0, 0, 0, pieces.starts[k], 0};
         stretch += most_marks(pieces.starts[k + 1] - pieces.starts[k]);
     }
-    platform_run_workers(pieces.count, index_piece, &pieces);
+    platform.run_workers(pieces.count, index_piece, &pieces);
 
     joined = Pass{data, size, marks, 0, 0, 0, 0, 0};
     for (int k = 0; k < pieces.count; ++k) {
@@ -577,19 +577,20 @@ SpecialBytes find_special_bytes_by_words(const uint8_t *p) {
 }
 
 bool take_text(Document &document, uint8_t *data, uint32_t size) {
+    Platform &platform = *document.platform;
     Pass pass{};
-    LineMark *const marks = index_pieces(data, size, pass);
+    LineMark *const marks = index_pieces(platform, data, size, pass);
     if (marks == nullptr) {
-        platform_release(data);
+        platform.release(data);
         return false;
     }
     LongLine *long_lines = nullptr;
     if (pass.long_line_count > 0) {
         long_lines = static_cast<LongLine *>(
-            platform_allocate(static_cast<size_t>(pass.long_line_count) * sizeof(LongLine)));
+            platform.allocate(static_cast<size_t>(pass.long_line_count) * sizeof(LongLine)));
         if (long_lines == nullptr) {
-            platform_release(marks);
-            platform_release(data);
+            platform.release(marks);
+            platform.release(data);
             return false;
         }
     }

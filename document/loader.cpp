@@ -5,8 +5,7 @@
 #include "document/lines.h"
 #include "base/platform.h"
 
-void make_title_name(const char16_t *path, char *out) {
-    const char16_t separator = platform_path_separator();
+void make_title_name(const char16_t *path, char16_t separator, char *out) {
     // On Windows the name is looked for in the first 259 units of the path, which is what its
     // path buffer holds. Elsewhere a path can be much longer (4,095 bytes on Linux, a dropped
     // one longer still), and the name is what follows the last separator of the whole path. In
@@ -53,27 +52,28 @@ void make_title_name(const char16_t *path, char *out) {
 
 Loaded load_document(Document &document, TitleName &title_name, ScrollState &scroll,
                      const char16_t *path) {
+    Platform &platform = *document.platform;
     FileHandle file;
-    if (!platform_open_file(path, &file)) {
+    if (!platform.open_file(path, &file)) {
         return Loaded::Failed;
     }
     uint64_t size = 0;
-    if (!platform_file_size(file, &size) || size > MAX_FILE_SIZE) {
-        platform_close_file(file);
+    if (!platform.file_size(file, &size) || size > MAX_FILE_SIZE) {
+        platform.close_file(file);
         return Loaded::TooBig;
     }
-    uint8_t *data = static_cast<uint8_t *>(platform_allocate(size + 1));
+    uint8_t *data = static_cast<uint8_t *>(platform.allocate(size + 1));
     if (data == nullptr) {
-        platform_close_file(file);
+        platform.close_file(file);
         return Loaded::Failed;
     }
     uint32_t got = 0;
-    if (!platform_read_file(file, data, static_cast<uint32_t>(size), &got)) {
-        platform_close_file(file);
-        platform_release(data);
+    if (!platform.read_file(file, data, static_cast<uint32_t>(size), &got)) {
+        platform.close_file(file);
+        platform.release(data);
         return Loaded::Failed;
     }
-    platform_close_file(file);
+    platform.close_file(file);
     // A file that shrank after its size was taken: show what the read delivered.
     if (got < size) {
         size = got;
@@ -85,7 +85,7 @@ Loaded load_document(Document &document, TitleName &title_name, ScrollState &scr
     if (!take_text(document, data, static_cast<uint32_t>(size))) {
         return Loaded::Failed;
     }
-    make_title_name(path, title_name.text);
+    make_title_name(path, platform.path_separator(), title_name.text);
     scroll.max_top_line = document.line_count - 30;
     return Loaded::Text;
 }

@@ -334,12 +334,12 @@ struct Model {
 // Puts the file into the fake platform and arms its failure, for the load that comes next. The
 // bytes are read from the file's own, which must outlive the load, so that files of many
 // megabytes are not copied for each read.
-inline void arrange_load(const FileToLoad &file) {
-    fake::platform.fail_allocation = -1;
+inline void arrange_load(fake::Platform &platform, const FileToLoad &file) {
+    platform.fail_allocation = -1;
     if (file.load == Load::OpenFails || file.load == Load::NoPath || file.load == Load::EmptyPath) {
         return;
     }
-    fake::File &added = fake::add_file(paths()[file.path], std::string());
+    fake::File &added = platform.add_file(paths()[file.path], std::string());
     added.shared_contents = &file.contents;
     added.reported_size = file.contents.size();
     added.deliver = file.deliver;
@@ -354,13 +354,13 @@ inline void arrange_load(const FileToLoad &file) {
         added.read_fails = true;
         break;
     case Load::DataBlockFails:
-        fake::platform.fail_allocation = fake::platform.allocations;
+        platform.fail_allocation = platform.allocations;
         break;
     case Load::MarksFail:
-        fake::platform.fail_allocation = fake::platform.allocations + 1;
+        platform.fail_allocation = platform.allocations + 1;
         break;
     case Load::LongLinesFail:
-        fake::platform.fail_allocation = fake::platform.allocations + 2;
+        platform.fail_allocation = platform.allocations + 2;
         break;
     default:
         break;
@@ -408,10 +408,10 @@ enum class Outcome { Shown, Unchanged, Emptied };
 
 // After the load of a file arranged by arrange_load: brings the model up to date. calls_before:
 // the length of the call log before the load; before: the scroll state then.
-inline Outcome settle_load(const FileToLoad &file, Model &model, size_t calls_before,
-                           const ScrollState &before) {
-    fake::platform.fail_allocation = -1;
-    const auto &calls = fake::platform.calls;
+inline Outcome settle_load(fake::Platform &platform, const FileToLoad &file, Model &model,
+                           size_t calls_before, const ScrollState &before) {
+    platform.fail_allocation = -1;
+    const auto &calls = platform.calls;
     const bool allocation_failed = std::find(calls.begin() + static_cast<long>(calls_before),
                                              calls.end(), "allocate fails") != calls.end();
     Load load = file.load;
@@ -423,7 +423,7 @@ inline Outcome settle_load(const FileToLoad &file, Model &model, size_t calls_be
           "the allocation that was made to fail is the one that failed");
     if (load == Load::Good || load == Load::Shrunk) {
         model.text = file.contents.substr(0, std::min<size_t>(file.contents.size(), file.deliver));
-        model.title = title_rules_name(paths()[file.path], fake::platform.path_separator);
+        model.title = title_rules_name(paths()[file.path], platform.separator);
         model.has_text = true;
         model.emptied = false;
         return Outcome::Shown;
@@ -457,11 +457,12 @@ inline bool has_end(const std::vector<Effect> &effects) {
 
 // After an event that ended the session: the end is the last thing logged, and the text has
 // been released.
-inline void check_ended(const fake::Session &session) {
+inline void check_ended(fake::Session &session) {
+    const fake::Platform &platform = session.platform();
     check(session.ended(), "the End effect ends the session");
-    check(!fake::platform.calls.empty() && fake::platform.calls.back() == "end",
+    check(!platform.calls.empty() && platform.calls.back() == "end",
           "the end is the last thing the viewer does");
-    check(fake::platform.live_blocks == 0, "the text is released at the end");
+    check(platform.live_blocks == 0, "the text is released at the end");
 }
 
 } // namespace fuzz

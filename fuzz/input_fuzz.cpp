@@ -31,10 +31,11 @@ bool run_input(fake::Session &session, const fuzz::Input &input, fuzz::Model &mo
     const Viewer &viewer = session.viewer();
     for (int n = 0; n < input.times; ++n) {
         const bool ends = fuzz::ends_viewer(input.event, viewer);
-        const size_t calls = fake::platform.calls.size();
+        fake::Platform &platform = session.platform();
+        const size_t calls = platform.calls.size();
         const ScrollState before = viewer.scroll;
         if (input.event.kind == Event::Drop) {
-            fuzz::arrange_load(input.file);
+            fuzz::arrange_load(platform, input.file);
         }
         session.send(input.event);
         const std::vector<Effect> effects = session.take_effects();
@@ -46,10 +47,10 @@ bool run_input(fake::Session &session, const fuzz::Input &input, fuzz::Model &mo
             return false;
         }
         if (input.event.kind == Event::Drop) {
-            fuzz::settle_load(input.file, model, calls, before);
+            fuzz::settle_load(platform, input.file, model, calls, before);
             fuzz::check_drop_effects(input.file, effects);
         }
-        fuzz::check_state(viewer, model, reader.held());
+        fuzz::check_state(platform, viewer, model, reader.held());
     }
     return true;
 }
@@ -57,15 +58,15 @@ bool run_input(fake::Session &session, const fuzz::Input &input, fuzz::Model &mo
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    fake::reset();
+    fake::Platform platform;
     {
-        fake::Session session;
+        fake::Session session(platform);
         session.start({u"viewer.exe"});
         fuzz::Bytes bytes(data, size);
         fuzz::EventReader reader(bytes, MOST_LINES, session.viewer());
         fuzz::Model model;
         fuzz::check(session.take_effects().empty(), "a start-up without a file has no effects");
-        fuzz::check_state(session.viewer(), model, reader.held());
+        fuzz::check_state(platform, session.viewer(), model, reader.held());
 
         fuzz::Input input;
         for (int n = 0; n < MOST_EVENTS && reader.next(&input); ++n) {
@@ -74,7 +75,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             }
         }
     }
-    fuzz::check(fake::platform.live_blocks == 0, "the text is released with the session");
-    fake::reset();
+    fuzz::check(platform.live_blocks == 0, "the text is released with the session");
     return 0;
 }

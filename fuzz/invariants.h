@@ -32,7 +32,8 @@ inline Knob knob_rule(int64_t line_count, int64_t top_line) {
 }
 
 // held: the left button as the event reader's model has it.
-inline void check_state(const Viewer &viewer, const Model &model, bool held) {
+inline void check_state(const fake::Platform &platform, const Viewer &viewer, const Model &model,
+                        bool held) {
     const Document &document = viewer.document;
     const ScrollState &s = viewer.scroll;
     const int32_t count = document.line_count;
@@ -41,9 +42,9 @@ inline void check_state(const Viewer &viewer, const Model &model, bool held) {
     check((document.data != nullptr) == model.has_text,
           "the text of the last good load is held, none after a load that released it");
     check((count > 0) == (document.data != nullptr), "a text has a line");
-    check(fake::platform.live_blocks == (document.data == nullptr         ? 0
-                                         : document.long_lines != nullptr ? 3
-                                                                          : 2),
+    check(platform.live_blocks == (document.data == nullptr         ? 0
+                                   : document.long_lines != nullptr ? 3
+                                                                    : 2),
           "the blocks held are the text's");
 
     // The view position.

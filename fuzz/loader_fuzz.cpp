@@ -35,15 +35,16 @@ void check(bool condition) {
 
 // Loads contents, of which the read delivers only the first delivered bytes, and checks what
 // must hold for any text.
-std::vector<std::string> load(Viewer &viewer, const std::string &contents, uint32_t delivered) {
-    fake::add_file(PATH, contents).deliver = delivered;
+std::vector<std::string> load(fake::Platform &platform, Viewer &viewer, const std::string &contents,
+                              uint32_t delivered) {
+    platform.add_file(PATH, contents).deliver = delivered;
     check(load_document(viewer.document, viewer.title_name, viewer.scroll, PATH) == Loaded::Text);
     const Document &document = viewer.document;
     check(document.data != nullptr && document.marks != nullptr);
     check(document.line_count >= 1);
     check(static_cast<size_t>(document.line_count) <=
           std::min<size_t>(contents.size(), delivered) + 1);
-    check(fake::platform.live_blocks == (document.long_lines != nullptr ? 3 : 2));
+    check(platform.live_blocks == (document.long_lines != nullptr ? 3 : 2));
     check(viewer.scroll.top_line == 0);
     check(viewer.scroll.max_top_line == document.line_count - 30);
     // Every line as the text view cuts it is the line of a plain reading of the rules over the
@@ -58,20 +59,19 @@ std::vector<std::string> load(Viewer &viewer, const std::string &contents, uint3
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const std::string contents(reinterpret_cast<const char *>(data), size);
-    fake::reset();
+    fake::Platform platform;
     // Unread bytes of the data block are line feeds, so a pass that ran over them would show.
-    fake::platform.poison = '\n';
-    const std::unique_ptr<Viewer> viewer = make_viewer();
-    load(*viewer, contents, ~0u);
+    platform.poison = '\n';
+    const std::unique_ptr<Viewer> viewer = make_viewer(platform);
+    load(platform, *viewer, contents, ~0u);
 
     // A file that shrank to half its size after its size was taken shows what a file of that
     // half shows.
     const uint32_t half = static_cast<uint32_t>(size / 2);
-    const std::vector<std::string> shrunk = load(*viewer, contents, half);
-    check(load(*viewer, contents.substr(0, half), ~0u) == shrunk);
+    const std::vector<std::string> shrunk = load(platform, *viewer, contents, half);
+    check(load(platform, *viewer, contents.substr(0, half), ~0u) == shrunk);
 
     free_viewer(*viewer);
-    check(fake::platform.live_blocks == 0);
-    fake::reset();
+    check(platform.live_blocks == 0);
     return 0;
 }

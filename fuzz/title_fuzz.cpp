@@ -20,7 +20,6 @@
 
 #include "document/document.h"
 #include "fuzz/title_rules.h"
-#include "tests/support/fake_platform.h"
 
 namespace {
 
@@ -72,15 +71,15 @@ std::u16string path_of(const uint8_t *data, size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const std::u16string units = path_of(data, size);
     const uint8_t first = size > 0 ? data[0] : 0;
-    fake::platform.path_separator = (first & 6) == 6 ? 0 : (first & 2) != 0 ? u'/' : u'\\';
+    const char16_t separator = (first & 6) == 6 ? 0 : (first & 2) != 0 ? u'/' : u'\\';
     // The path in a block of exactly its length and a 0, and the name in a block of exactly the
     // title's 260 bytes, so that AddressSanitizer sees any access past either.
     std::vector<char16_t> path(units.begin(), units.end());
     path.push_back(0);
     std::vector<char> out(sizeof(TitleName::text), '#');
-    make_title_name(path.data(), out.data());
+    make_title_name(path.data(), separator, out.data());
 
-    const std::string expected = fuzz::title_rules_name(units, fake::platform.path_separator);
+    const std::string expected = fuzz::title_rules_name(units, separator);
     const void *end = std::memchr(out.data(), 0, out.size());
     if (end == nullptr || std::string(out.data()) != expected) {
         std::fprintf(stderr, "title name: expected \"%s\" (%zu), got \"%.260s\"\n",

@@ -38,7 +38,8 @@ constexpr int MOST_EVENTS = 400;
 constexpr uint32_t MOST_LINES = 2000;
 
 struct Run {
-    fake::Session session; // made after the platform's reset
+    fake::Platform &platform;
+    fake::Session session;
     fuzz::Bytes bytes;
     fuzz::EventReader reader;
     fuzz::Model model;
@@ -54,8 +55,9 @@ struct Run {
     // What a window shows that copies from the screen buffer only what each draw step reports.
     std::vector<uint32_t> window = std::vector<uint32_t>(CANVAS_WIDTH * SCREEN_HEIGHT, 0);
 
-    Run(const uint8_t *data, size_t size)
-        : bytes(data, size), reader(bytes, MOST_LINES, session.viewer()) {}
+    Run(fake::Platform &platform, const uint8_t *data, size_t size)
+        : platform(platform), session(platform), bytes(data, size),
+          reader(bytes, MOST_LINES, session.viewer()) {}
 
     const Viewer &viewer() {
         return session.viewer();
@@ -80,7 +82,7 @@ struct Run {
 
     void check_view() {
         const Viewer &v = viewer();
-        fuzz::check_state(v, model, reader.held());
+        fuzz::check_state(platform, v, model, reader.held());
         check(fake::screen_shows_canvas(v), "the screen shows the canvas");
         check(std::memcmp(window.data(), v.screen.pixels, sizeof v.screen.pixels) == 0,
               "the rectangles that the draw steps report hold every change of the screen");
@@ -117,7 +119,7 @@ struct Run {
     void settle(const fuzz::FileToLoad &file, size_t calls, const ScrollState &before,
                 const fuzz::Picture &shown_before) {
         const bool was_emptied = model.emptied;
-        switch (fuzz::settle_load(file, model, calls, before)) {
+        switch (fuzz::settle_load(platform, file, model, calls, before)) {
         case fuzz::Outcome::Shown:
             model.lines = fuzz::plain_lines(model.text);
             ++lines_version;
@@ -148,7 +150,7 @@ struct Run {
         const Event &event = input.event;
         const bool ending = fuzz::ends_viewer(event, viewer());
         const bool ticking = needs_tick(viewer());
-        const size_t calls = fake::platform.calls.size();
+        const size_t calls = platform.calls.size();
         const ScrollState before = viewer().scroll;
         // Only a load that can release the text needs the picture that stays on show.
         fuzz::Picture shown_before;
@@ -157,7 +159,7 @@ struct Run {
                 input.file.load == fuzz::Load::LongLinesFail) {
                 fuzz::take_picture(viewer().canvas, &shown_before);
             }
-            fuzz::arrange_load(input.file);
+            fuzz::arrange_load(platform, input.file);
         }
         session.send(event);
         const std::vector<Effect> effects = session.take_effects();
@@ -182,14 +184,14 @@ struct Run {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    fake::reset();
+    fake::Platform platform;
     {
-        Run run(data, size);
+        Run run(platform, data, size);
         const uint8_t shape = run.bytes.byte();
         fuzz::FileToLoad file;
         run.reader.command_line_file(&file);
-        fuzz::arrange_load(file);
-        fake::platform.path_separator = (shape & 0x10) != 0 ? u'/' : u'\\';
+        fuzz::arrange_load(platform, file);
+        platform.separator = (shape & 0x10) != 0 ? u'/' : u'\\';
         const std::u16string path = fuzz::path_of(file);
         std::vector<std::u16string> arguments;
         if (shape % 8 <= 4) {
@@ -203,7 +205,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
         run.session.start(arguments);
         const std::vector<Effect> effects = run.session.take_effects();
-        check(!fake::platform.calls.empty() && fake::platform.calls[0] == "command line",
+        check(!platform.calls.empty() && platform.calls[0] == "command line",
               "the start-up reads the command line");
         if (named) {
             run.settle(file, 1, ScrollState{0, 0, 0, TRACK_HEIGHT}, fuzz::Picture{});
@@ -211,9 +213,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                                 "the start-up opens the file with the wait cursor, the error box "
                                 "for a refused size and the arrow again");
         } else {
-            check(fake::call_log() == "command line" && effects.empty(),
+            check(platform.call_log() == "command line" && effects.empty(),
                   "without exactly one argument the start-up loads nothing");
-            fake::platform.fail_allocation = -1;
+            platform.fail_allocation = -1;
         }
         const ScreenChange first = run.show_changes();
         check(first.whole, "the start-up shows the whole window");
@@ -233,7 +235,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             check(!run.send(input), "Escape ends the viewer");
         }
     }
-    check(fake::platform.live_blocks == 0, "the text is released with the session");
-    fake::reset();
+    check(platform.live_blocks == 0, "the text is released with the session");
     return 0;
 }

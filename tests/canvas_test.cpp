@@ -65,7 +65,8 @@ const NamedRect RECTS[] = {
 // Canvas row y of the rectangle shows as screen rows 2y and 2y + 1; every other word of the
 // screen buffer is left as it was.
 TEST(Canvas, PresentCopiesEachRowOfTheRectangleTwiceAndNothingElse) {
-    auto viewer = make_viewer();
+    fake::Platform platform;
+    auto viewer = make_viewer(platform);
     for (const NamedRect &r : RECTS) {
         SCOPED_TRACE(r.name);
         fill_canvas_with_pattern(viewer->canvas);
@@ -86,7 +87,8 @@ TEST(Canvas, PresentCopiesEachRowOfTheRectangleTwiceAndNothingElse) {
 }
 
 TEST(Canvas, PresentLeavesTheCanvasAsItWas) {
-    auto viewer = make_viewer();
+    fake::Platform platform;
+    auto viewer = make_viewer(platform);
     fill_canvas_with_pattern(viewer->canvas);
     for (const NamedRect &r : RECTS) {
         present(viewer->canvas, viewer->screen, r.rect);
@@ -169,7 +171,8 @@ std::vector<GadgetDrawing> gadget_drawings() {
 // A gadget that drew a pixel outside its rectangle would show it only at the next whole copy;
 // the scroller also draws all of its rectangle, so that no part of an old knob stays.
 TEST(Canvas, EachGadgetDrawsOnlyInsideTheRectangleThatShowsIt) {
-    auto viewer = make_viewer();
+    fake::Platform platform;
+    auto viewer = make_viewer(platform);
     Canvas &canvas = viewer->canvas;
     for (const GadgetDrawing &gadget : gadget_drawings()) {
         SCOPED_TRACE(gadget.name);
@@ -195,8 +198,8 @@ TEST(Canvas, EachGadgetDrawsOnlyInsideTheRectangleThatShowsIt) {
 // In the viewer the screen buffer lies right after the canvas: a drawing that wrote past the
 // canvas's end would show there before any copy.
 TEST(Canvas, DrawingLeavesTheScreenBufferAsItWas) {
-    fake::reset();
-    auto viewer = make_viewer();
+    fake::Platform platform;
+    auto viewer = make_viewer(platform);
     Viewer &v = *viewer;
     ASSERT_TRUE(fake::set_document_text(v.document, fake::text_of_lines(100)));
     v.scroll.max_top_line = 70;
@@ -218,5 +221,5 @@ TEST(Canvas, DrawingLeavesTheScreenBufferAsItWas) {
     }
     EXPECT_TRUE(fake::screen_still(v, UNTOUCHED));
     free_viewer(v);
-    EXPECT_EQ(fake::platform.live_blocks, 0);
+    EXPECT_EQ(platform.live_blocks, 0);
 }

@@ -10,23 +10,23 @@
 #include "tests/support/fake_platform.h"
 
 TEST(FreeDocument, ReleasesTheTextAndItsIndexAndKeepsNameAndLimit) {
-    fake::reset();
-    const std::unique_ptr<Viewer> viewer = make_viewer();
+    fake::Platform platform;
+    const std::unique_ptr<Viewer> viewer = make_viewer(platform);
     std::string text;
     for (int i = 0; i < 99; ++i) {
         text += "line\n";
     }
-    fake::add_file(u"C:\\d\\hundred.txt", text);
+    platform.add_file(u"C:\\d\\hundred.txt", text);
     ASSERT_EQ(
         load_document(viewer->document, viewer->title_name, viewer->scroll, u"C:\\d\\hundred.txt"),
         Loaded::Text);
     scroll_to_end(*viewer);
     ASSERT_EQ(viewer->scroll.top_line, 70);
-    ASSERT_EQ(fake::platform.live_blocks, 2);
+    ASSERT_EQ(platform.live_blocks, 2);
     const ScrollState before = viewer->scroll;
 
     free_document(viewer->document);
-    EXPECT_EQ(fake::platform.live_blocks, 0);
+    EXPECT_EQ(platform.live_blocks, 0);
     EXPECT_EQ(viewer->document.data, nullptr);
     EXPECT_EQ(viewer->document.marks, nullptr);
     EXPECT_EQ(viewer->document.line_count, 0);
@@ -37,21 +37,22 @@ TEST(FreeDocument, ReleasesTheTextAndItsIndexAndKeepsNameAndLimit) {
 
     // A second release finds nothing to release.
     free_document(viewer->document);
-    EXPECT_EQ(fake::platform.live_blocks, 0);
+    EXPECT_EQ(platform.live_blocks, 0);
     EXPECT_EQ(viewer->document.data, nullptr);
 
     // The viewer's release puts the position back to the first line as well.
     free_viewer(*viewer);
     EXPECT_EQ(viewer->scroll.top_line, 0);
-    EXPECT_EQ(fake::platform.live_blocks, 0);
+    EXPECT_EQ(platform.live_blocks, 0);
 }
 
 TEST(FreeDocument, WithoutTextReleasesNothing) {
-    fake::reset();
+    fake::Platform platform;
     Document document{};
+    document.platform = &platform;
     free_document(document);
-    EXPECT_EQ(fake::platform.live_blocks, 0);
-    EXPECT_TRUE(fake::platform.calls.empty());
+    EXPECT_EQ(platform.live_blocks, 0);
+    EXPECT_TRUE(platform.calls.empty());
     EXPECT_EQ(document.data, nullptr);
     EXPECT_EQ(document.line_count, 0);
 }

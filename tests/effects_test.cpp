@@ -94,24 +94,25 @@ Event simple(Event::Kind kind) {
 
 // The files every start-up finds: a.txt of 100 lines, b.txt of 40, and big.txt, whose size is
 // reported one byte over what the viewer takes.
-void add_files() {
-    fake::add_file(u"a.txt", fake::text_of_lines(100));
-    fake::add_file(u"b.txt", fake::text_of_lines(40));
-    fake::add_file(u"big.txt", "").reported_size = MAX_FILE_SIZE + 1;
+void add_files(fake::Platform &platform) {
+    platform.add_file(u"a.txt", fake::text_of_lines(100));
+    platform.add_file(u"b.txt", fake::text_of_lines(40));
+    platform.add_file(u"big.txt", "").reported_size = MAX_FILE_SIZE + 1;
 }
 
-// A session started with this file on the command line (none when empty), after a reset.
+// A session, on a platform of its own, started with this file on the command line (none when
+// empty).
 struct Started {
     explicit Started(const std::u16string &file) {
-        fake::reset();
-        add_files();
-        session = std::make_unique<fake::Session>();
+        add_files(platform);
+        session = std::make_unique<fake::Session>(platform);
         if (file.empty()) {
             session->start({u"viewer.exe"});
         } else {
             session->start_with_file(file);
         }
     }
+    fake::Platform platform;
     std::unique_ptr<fake::Session> session;
 };
 
@@ -201,21 +202,20 @@ TEST(Effects, OfTheEventsThatHaveThem) {
     };
     for (const EffectsCase &c : cases) {
         SCOPED_TRACE(c.name);
-        {
-            Started run(c.file);
-            fake::Session &session = *run.session;
-            for (size_t i = 0; i + 1 < c.events.size(); ++i) {
-                session.send(c.events[i]);
-            }
-            if (!c.events.empty()) {
-                session.take_effects();
-                session.send(c.events.back());
-            }
-            EXPECT_EQ(describe(session.take_effects()), c.effects);
-            const bool ends = !c.effects.empty() && c.effects.back() == "end";
-            EXPECT_EQ(session.ended(), ends);
+        Started run(c.file);
+        fake::Session &session = *run.session;
+        for (size_t i = 0; i + 1 < c.events.size(); ++i) {
+            session.send(c.events[i]);
         }
-        EXPECT_EQ(fake::platform.live_blocks, 0);
+        if (!c.events.empty()) {
+            session.take_effects();
+            session.send(c.events.back());
+        }
+        EXPECT_EQ(describe(session.take_effects()), c.effects);
+        const bool ends = !c.effects.empty() && c.effects.back() == "end";
+        EXPECT_EQ(session.ended(), ends);
+        run.session.reset(); // the viewer goes with its session
+        EXPECT_EQ(run.platform.live_blocks, 0);
     }
 }
 
@@ -282,10 +282,10 @@ struct KeepingHome {
 // A file opens in two steps: the start-up only asks for the wait cursor and the load; the load
 // runs when the home hands it back, once the wait cursor shows.
 TEST(Effects, StartUpWithAFileAsksForTheLoadAndDeliverRunsIt) {
-    fake::reset();
-    add_files();
+    fake::Platform platform;
+    add_files(platform);
     {
-        auto viewer = make_viewer();
+        auto viewer = make_viewer(platform);
         Event start{Event::Start};
         start.path = u"a.txt";
         const Effects effects = handle(*viewer, start);
@@ -294,11 +294,11 @@ TEST(Effects, StartUpWithAFileAsksForTheLoadAndDeliverRunsIt) {
         EXPECT_EQ(effects.load_at, 1); // after the wait cursor
         EXPECT_EQ(ascii(effects.load), "a.txt");
         EXPECT_EQ(viewer->document.line_count, 0);
-        EXPECT_EQ(fake::call_log(), "");
+        EXPECT_EQ(platform.call_log(), "");
         free_viewer(*viewer);
     }
     {
-        auto viewer = make_viewer();
+        auto viewer = make_viewer(platform);
         Event start{Event::Start};
         start.path = u"a.txt";
         KeepingHome home;
@@ -308,8 +308,8 @@ TEST(Effects, StartUpWithAFileAsksForTheLoadAndDeliverRunsIt) {
         EXPECT_EQ(viewer->document.line_count, 100);
         EXPECT_STREQ(viewer->title_name.text, "a.txt");
         const std::string read = "read " + std::to_string(fake::text_of_lines(100).size());
-        EXPECT_EQ(fake::call_log(), "open, size, " + read + ", close");
+        EXPECT_EQ(platform.call_log(), "open, size, " + read + ", close");
         free_viewer(*viewer);
     }
-    EXPECT_EQ(fake::platform.live_blocks, 0);
+    EXPECT_EQ(platform.live_blocks, 0);
 }

@@ -41,24 +41,24 @@ TEST(HeadlessPlatform, OpensANameWithCharactersOfEveryPlane) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        fake::reset();
+        fake::Platform platform;
         DiskFile file(c.utf8);
         const std::u16string path = utf16_of_ascii(testing::TempDir()) + c.utf16;
         FileHandle handle = nullptr;
-        ASSERT_TRUE(platform_open_file(path.c_str(), &handle));
+        ASSERT_TRUE(platform.open_file(path.c_str(), &handle));
         uint64_t size = 0;
-        ASSERT_TRUE(platform_file_size(handle, &size));
+        ASSERT_TRUE(platform.file_size(handle, &size));
         EXPECT_EQ(size, 8u);
-        platform_close_file(handle);
+        platform.close_file(handle);
     }
 }
 
 TEST(HeadlessPlatform, ALoneSurrogateFailsTheOpen) {
     for (const std::u16string &name : {std::u16string(u"a\xD83D.txt"), std::u16string(u"\xDE00")}) {
-        fake::reset();
+        fake::Platform platform;
         const std::u16string path = utf16_of_ascii(testing::TempDir()) + name;
         FileHandle handle = nullptr;
-        EXPECT_FALSE(platform_open_file(path.c_str(), &handle));
-        EXPECT_EQ(fake::call_log(), "open fails");
+        EXPECT_FALSE(platform.open_file(path.c_str(), &handle));
+        EXPECT_EQ(platform.call_log(), "open fails");
     }
 }

@@ -43,13 +43,11 @@ const Gadget GADGETS[] = {
 // The canvas and the screen buffer of a viewer that nothing has drawn into.
 class Frame : public ::testing::Test {
   protected:
+    fake::Platform platform;
     void SetUp() override {
-        fake::reset();
-        viewer_ = make_viewer();
+        viewer_ = make_viewer(platform);
     }
-    void TearDown() override {
-        fake::reset();
-    }
+    void TearDown() override {}
 
     Viewer &viewer() {
         return *viewer_;

@@ -19,22 +19,17 @@ using fake::KnobShown;
 using fake::Look;
 using fake::shown;
 
-// Forgets the platform's calls and files before the session of a test is made.
-struct FreshPlatform {
-    FreshPlatform() {
-        fake::reset();
-    }
-};
-
-// A viewer run headless after its start-up with a file of `lines` lines named on the command
-// line (none with 0), at top_line `top`; the call log and the effects are empty.
-struct Started : FreshPlatform {
-    fake::Session session;
+// A viewer run headless, on a platform of its own, after its start-up with a file of `lines`
+// lines named on the command line (none with 0), at top_line `top`; the call log and the effects
+// are empty.
+struct Started {
+    fake::Platform platform;
+    fake::Session session{platform};
 
     explicit Started(int lines, int top = 0) {
         std::vector<std::u16string> arguments = {u"viewer.exe"};
         if (lines > 0) {
-            fake::add_file(u"a.txt", fake::text_of_lines(lines));
+            platform.add_file(u"a.txt", fake::text_of_lines(lines));
             arguments.push_back(u"a.txt");
         }
         session.start(arguments);
@@ -43,7 +38,7 @@ struct Started : FreshPlatform {
         if (top != 0) {
             show_from(top);
         }
-        fake::platform.calls.clear();
+        platform.calls.clear();
         session.take_effects();
         session.take_changes();
     }
@@ -161,10 +156,10 @@ void check_press(Started &run, const PressCase &c) {
         EXPECT_EQ(down_look(viewer), Look::Pressed);
         break;
     }
-    EXPECT_EQ(fake::call_log(), log);
+    EXPECT_EQ(run.platform.call_log(), log);
 
     run.session.release(300, 300);
-    EXPECT_EQ(fake::call_log(), log + ", release capture");
+    EXPECT_EQ(run.platform.call_log(), log + ", release capture");
     EXPECT_TRUE(idle(viewer));
     EXPECT_EQ(viewer.scroll.top_line, c.top_after);
     if (c.press == Press::Knob) {
@@ -293,11 +288,11 @@ TEST(Input, KnobDragOfAHundredLines) {
         expect_knob(viewer, s.knob_top, 65, Look::Pressed);
         EXPECT_EQ(viewer.pointer.drag_last_y, static_cast<uint16_t>(s.y));
     }
-    EXPECT_EQ(fake::call_log(), "take capture");
+    EXPECT_EQ(run.platform.call_log(), "take capture");
 
     run.session.move(650, 600);
     run.session.release(-40, 700);
-    EXPECT_EQ(fake::call_log(), "take capture, release capture");
+    EXPECT_EQ(run.platform.call_log(), "take capture, release capture");
     EXPECT_TRUE(idle(viewer));
     EXPECT_EQ(viewer.scroll.top_line, 70);
     expect_knob(viewer, 153, 65, Look::Normal);
@@ -359,7 +354,7 @@ TEST(Input, WheelMovesThreeLinesWhateverTheDelta) {
         EXPECT_EQ(viewer.scroll.top_line, c.top_after);
         expect_knob(viewer, viewer.scroll.knob_top, 65, Look::Normal);
         EXPECT_FALSE(fake::screen_still(viewer, MARK));
-        EXPECT_EQ(fake::call_log(), "");
+        EXPECT_EQ(run.platform.call_log(), "");
     }
 }
 
@@ -402,7 +397,7 @@ TEST(Input, Keys) {
             EXPECT_EQ(up_look(viewer), Look::Normal);
             EXPECT_EQ(down_look(viewer), Look::Normal);
         }
-        EXPECT_EQ(fake::call_log(), "");
+        EXPECT_EQ(run.platform.call_log(), "");
     }
 }
 
@@ -425,17 +420,17 @@ TEST(Input, KeysDuringADragAreIgnoredButEscapeQuits) {
 
     run.session.key_down(KEY_ESCAPE);
     EXPECT_TRUE(run.session.ended());
-    EXPECT_EQ(fake::call_log(), "take capture, end");
+    EXPECT_EQ(run.platform.call_log(), "take capture, end");
     EXPECT_EQ(viewer.document.data, nullptr);
-    EXPECT_EQ(fake::platform.live_blocks, 0);
+    EXPECT_EQ(run.platform.live_blocks, 0);
 }
 
 TEST(Input, EscapeQuitsWhenIdle) {
     Started run(100);
     run.session.key_down(KEY_ESCAPE);
     EXPECT_TRUE(run.session.ended());
-    EXPECT_EQ(fake::call_log(), "end");
-    EXPECT_EQ(fake::platform.live_blocks, 0);
+    EXPECT_EQ(run.platform.call_log(), "end");
+    EXPECT_EQ(run.platform.live_blocks, 0);
 }
 
 TEST(Input, UpKeyReleaseDrawsTheGadgetNormal) {
@@ -487,9 +482,9 @@ TEST(Input, CloseGadgetFollowsThePointerAndTheReleaseDecides) {
         run.session.release(c.x, c.y);
         EXPECT_EQ(run.session.ended(), c.inside);
         if (c.inside) {
-            EXPECT_EQ(fake::call_log(), "take capture, release capture, end");
+            EXPECT_EQ(run.platform.call_log(), "take capture, release capture, end");
         } else {
-            EXPECT_EQ(fake::call_log(), "take capture, release capture");
+            EXPECT_EQ(run.platform.call_log(), "take capture, release capture");
             EXPECT_TRUE(idle(viewer));
         }
     }
@@ -586,7 +581,7 @@ TEST(Input, ActivationChangeEndsADrag) {
     EXPECT_EQ(viewer.scroll.top_line, 4);
     run.session.release(650, 20);
     EXPECT_TRUE(fake::screen_still(viewer, MARK));
-    EXPECT_EQ(fake::call_log(), "take capture, release capture");
+    EXPECT_EQ(run.platform.call_log(), "take capture, release capture");
 }
 
 TEST(Input, ActivationChangeStopsTheRepetition) {
@@ -622,7 +617,7 @@ TEST(Input, KnobPressWithoutAnythingToScroll) {
         run.session.release(653, 24);
         expect_knob(viewer, 0, 218, Look::Normal);
         EXPECT_TRUE(idle(viewer));
-        EXPECT_EQ(fake::call_log(), "take capture, release capture");
+        EXPECT_EQ(run.platform.call_log(), "take capture, release capture");
     }
 }
 
@@ -644,9 +639,9 @@ TEST(Input, DropLoadsTheFirstPathAndBringsTheWindowToTheFront) {
         SCOPED_TRACE(c.log);
         Started run(100, 20);
         const Viewer &viewer = run.viewer();
-        fake::add_file(u"b.txt", fake::text_of_lines(40));
+        run.platform.add_file(u"b.txt", fake::text_of_lines(40));
         run.session.drop(c.path);
-        EXPECT_EQ(fake::call_log(), c.log);
+        EXPECT_EQ(run.platform.call_log(), c.log);
         EXPECT_EQ(viewer.document.line_count, c.lines_after);
         EXPECT_STREQ(viewer.title_name.text, c.lines_after == 40 ? "b.txt" : "a.txt");
         EXPECT_EQ(viewer.scroll.top_line, c.lines_after == 40 ? 0 : 20);
@@ -671,7 +666,7 @@ TEST(Input, PressMovesWindowAgreesWithWhatAPressDoes) {
     for (const auto &[x, y] : points) {
         Started run(100);
         run.session.press(static_cast<int16_t>(x), static_cast<int16_t>(y));
-        const bool moved = fake::call_log().find("window move") != std::string::npos;
+        const bool moved = run.platform.call_log().find("window move") != std::string::npos;
         ASSERT_EQ(press_moves_window(static_cast<int16_t>(x), static_cast<int16_t>(y)), moved)
             << "x " << x << " y " << y;
     }

@@ -63,12 +63,12 @@ void expect_cut_by_the_rules(Document &document, const std::string &text) {
 
 class Lines : public ::testing::Test {
   protected:
+    fake::Platform platform;
     void SetUp() override {
-        fake::reset();
+        document.platform = &platform;
     }
     void TearDown() override {
         free_document(document);
-        fake::reset();
     }
     // Each text replaces the one before; the last is released at the end.
     void expect_lines_as_the_rules_say(const std::string &text) {
@@ -191,7 +191,7 @@ TEST_F(Lines, PiecesIndexedAtOnceCutTheLinesAsOnePass) {
         {"no LF at all", rep(big, 'y')},
     };
     for (const int workers : {3, 8}) {
-        fake::platform.workers = workers;
+        platform.workers = workers;
         for (const Case &c : cases) {
             SCOPED_TRACE(std::string(c.name) + ", workers " + std::to_string(workers));
             expect_lines_as_the_rules_say(c.text);
@@ -242,9 +242,9 @@ TEST_F(Lines, WordAtATimeBytesMatchTheVectorOnes) {
 }
 
 TEST_F(Lines, TheMarksFailingLeaveNoTextAndNothingHeld) {
-    fake::platform.fail_allocation = 1; // the data block is 0, the marks 1
+    platform.fail_allocation = 1; // the data block is 0, the marks 1
     EXPECT_FALSE(fake::set_document_text(document, "a\nb"));
     EXPECT_EQ(document.data, nullptr);
     EXPECT_EQ(document.line_count, 0);
-    EXPECT_EQ(fake::platform.live_blocks, 0);
+    EXPECT_EQ(platform.live_blocks, 0);
 }

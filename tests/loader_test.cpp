@@ -35,9 +35,11 @@ std::string padded(const std::string &text) {
     return text + rep(80 - text.size(), ' ');
 }
 
-// A viewer of its own for the tests of the loader alone, its text released at the end.
+// A viewer of its own on the test's platform, for the tests of the loader alone, its text
+// released at the end.
 struct OwnViewer {
-    std::unique_ptr<Viewer> viewer = make_viewer();
+    explicit OwnViewer(fake::Platform &platform) : viewer(make_viewer(platform)) {}
+    std::unique_ptr<Viewer> viewer;
     ~OwnViewer() {
         free_viewer(*viewer);
     }
@@ -61,8 +63,9 @@ Loaded load_into(Viewer &viewer, const char16_t *path) {
     return load_document(viewer.document, viewer.title_name, viewer.scroll, path);
 }
 
-Loaded load(Viewer &viewer, const std::string &contents, const char16_t *path = NEW_PATH) {
-    fake::add_file(path, contents);
+Loaded load(fake::Platform &platform, Viewer &viewer, const std::string &contents,
+            const char16_t *path = NEW_PATH) {
+    platform.add_file(path, contents);
     return load_into(viewer, path);
 }
 
@@ -77,11 +80,10 @@ struct State {
     long live_blocks;
 };
 
-State take_state(const Viewer &viewer) {
-    return {viewer.document.data,          document_lines(viewer.document),
-            viewer.title_name.text,        viewer.scroll,
-            canvas_picture(viewer.canvas), screen_picture(viewer.screen),
-            fake::platform.live_blocks};
+State take_state(const fake::Platform &platform, const Viewer &viewer) {
+    return {viewer.document.data, document_lines(viewer.document), viewer.title_name.text,
+            viewer.scroll,        canvas_picture(viewer.canvas),   screen_picture(viewer.screen),
+            platform.live_blocks};
 }
 
 void expect_same_scroll(const ScrollState &a, const ScrollState &b) {
@@ -135,9 +137,9 @@ TEST(LoaderLines, SplitsByTheLineRules) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        fake::reset();
-        OwnViewer viewer;
-        ASSERT_EQ(load(*viewer, c.content), Loaded::Text);
+        fake::Platform platform;
+        OwnViewer viewer(platform);
+        ASSERT_EQ(load(platform, *viewer, c.content), Loaded::Text);
         const Document &document = viewer->document;
         ASSERT_EQ(document.line_count, static_cast<int32_t>(c.lines.size()));
         const std::vector<std::string> lines = document_lines(document);
@@ -146,17 +148,17 @@ TEST(LoaderLines, SplitsByTheLineRules) {
         }
         EXPECT_EQ(viewer->scroll.top_line, 0);
         EXPECT_EQ(viewer->scroll.max_top_line, document.line_count - 30);
-        EXPECT_EQ(fake::platform.live_blocks, document_blocks(document));
+        EXPECT_EQ(platform.live_blocks, document_blocks(document));
     }
 }
 
 TEST(LoaderLines, AgreesWithAByteByByteReadingOfTheRules) {
-    fake::reset();
-    OwnViewer viewer;
+    fake::Platform platform;
+    OwnViewer viewer(platform);
     std::mt19937 rng(20240611);
     for (int round = 0; round < 1500; ++round) {
         const std::string text = fake::random_rule_text(rng, rng() % 600);
-        ASSERT_EQ(load(*viewer, text), Loaded::Text);
+        ASSERT_EQ(load(platform, *viewer, text), Loaded::Text);
         const std::vector<std::string> want = reference_lines(text);
         const std::vector<std::string> got = document_lines(viewer->document);
         ASSERT_EQ(got.size(), want.size()) << printable(text);
@@ -164,22 +166,22 @@ TEST(LoaderLines, AgreesWithAByteByByteReadingOfTheRules) {
             ASSERT_EQ(printable(got[i]), printable(want[i]))
                 << "line " << i << " of " << printable(text);
         }
-        ASSERT_EQ(fake::platform.live_blocks, document_blocks(viewer->document));
+        ASSERT_EQ(platform.live_blocks, document_blocks(viewer->document));
     }
 }
 
 TEST(LoaderLines, ThirtyLinesLeaveNoRoomToScrollAndOneLineGivesMinus29) {
-    fake::reset();
-    OwnViewer viewer;
-    ASSERT_EQ(load(*viewer, rep(29, '\n')), Loaded::Text);
+    fake::Platform platform;
+    OwnViewer viewer(platform);
+    ASSERT_EQ(load(platform, *viewer, rep(29, '\n')), Loaded::Text);
     EXPECT_EQ(viewer->document.line_count, 30);
     EXPECT_EQ(viewer->scroll.max_top_line, 0);
-    ASSERT_EQ(load(*viewer, "x"), Loaded::Text);
+    ASSERT_EQ(load(platform, *viewer, "x"), Loaded::Text);
     EXPECT_EQ(viewer->scroll.max_top_line, -29);
 }
 
 TEST(LoaderTitle, KeepsTheBaseNameAsEightBitCharacters) {
-    fake::reset();
+    fake::Platform platform;
     struct Case {
         const char *name;
         std::u16string path;
@@ -210,14 +212,12 @@ TEST(LoaderTitle, KeepsTheBaseNameAsEightBitCharacters) {
         SCOPED_TRACE(c.name);
         char out[260];
         std::memset(out, 'X', sizeof out);
-        make_title_name(c.path.c_str(), out);
+        make_title_name(c.path.c_str(), u'\\', out);
         EXPECT_EQ(printable(out), printable(c.title));
     }
 }
 
 TEST(LoaderTitle, OnLinuxTheFolderEndsAtTheLastSlash) {
-    fake::reset();
-    fake::platform.path_separator = u'/';
     struct Case {
         std::u16string path;
         std::string title;
@@ -230,10 +230,9 @@ TEST(LoaderTitle, OnLinuxTheFolderEndsAtTheLastSlash) {
     };
     for (const Case &c : cases) {
         char out[260];
-        make_title_name(c.path.c_str(), out);
+        make_title_name(c.path.c_str(), u'/', out);
         EXPECT_EQ(printable(out), printable(c.title));
     }
-    fake::reset();
 }
 
 namespace {
@@ -280,19 +279,17 @@ TEST(LoaderTitle, EachProgramFindsTheNameByItsOwnRule) {
     };
     for (const TitleCase &c : cases) {
         SCOPED_TRACE(c.what);
-        fake::reset();
-        fake::platform.path_separator = c.separator;
         char title[sizeof(TitleName::text)];
-        make_title_name(c.path.c_str(), title);
+        make_title_name(c.path.c_str(), c.separator, title);
         EXPECT_EQ(std::string(title), c.title);
     }
 }
 
 TEST(LoaderTitle, ALoadStoresTheShortenedBaseName) {
-    fake::reset();
-    OwnViewer viewer;
+    fake::Platform platform;
+    OwnViewer viewer(platform);
     const std::u16string path = u"D:\\docs\\" + std::u16string(60, u'\u00c9');
-    ASSERT_EQ(load(*viewer, "text", path.c_str()), Loaded::Text);
+    ASSERT_EQ(load(platform, *viewer, "text", path.c_str()), Loaded::Text);
     EXPECT_EQ(printable(viewer->title_name.text), printable(rep(51, '\xC9') + ".."));
 }
 
@@ -313,7 +310,7 @@ std::string old_text() {
 // whole path of a dropped file with its cursors, box and the window brought to the front.
 struct Failure {
     const char *name;
-    void (*arrange)();
+    void (*arrange)(fake::Platform &platform);
     Loaded result;
     bool empties; // the old text is released and no new text is held
     std::string seam_log;
@@ -328,40 +325,49 @@ std::vector<Failure> failures() {
                ", arrow cursor, bring to front";
     };
     return {
-        {"open fails", [] {}, Loaded::Failed, false, "open fails", dropped("open fails")},
+        {"open fails", [](fake::Platform &) {}, Loaded::Failed, false, "open fails",
+         dropped("open fails")},
         {"one byte over the limit",
-         [] { fake::add_file(NEW_PATH, "abc").reported_size = 268435457; }, Loaded::TooBig, false,
-         "open, size, close", dropped("open, size, close", box)},
+         [](fake::Platform &platform) {
+             platform.add_file(NEW_PATH, "abc").reported_size = 268435457;
+         },
+         Loaded::TooBig, false, "open, size, close", dropped("open, size, close", box)},
         {"4 GiB and 10 bytes",
-         [] { fake::add_file(NEW_PATH, "abc").reported_size = 0x10000000Aull; }, Loaded::TooBig,
-         false, "open, size, close", dropped("open, size, close", box)},
-        {"size not determinable", [] { fake::add_file(NEW_PATH, "abc").size_known = false; },
+         [](fake::Platform &platform) {
+             platform.add_file(NEW_PATH, "abc").reported_size = 0x10000000Aull;
+         },
+         Loaded::TooBig, false, "open, size, close", dropped("open, size, close", box)},
+        {"size not determinable",
+         [](fake::Platform &platform) { platform.add_file(NEW_PATH, "abc").size_known = false; },
          Loaded::TooBig, false, "open, size, close", dropped("open, size, close", box)},
         {"data block",
-         [] {
-             fake::add_file(NEW_PATH, "a\nb\nc\nd\ne");
-             fake::platform.fail_allocation = fake::platform.allocations;
+         [](fake::Platform &platform) {
+             platform.add_file(NEW_PATH, "a\nb\nc\nd\ne");
+             platform.fail_allocation = platform.allocations;
          },
          Loaded::Failed, false, "open, size, allocate fails, close",
          dropped("open, size, allocate fails, close")},
-        {"read fails", [] { fake::add_file(NEW_PATH, "a\nb\nc\nd\ne").read_fails = true; },
+        {"read fails",
+         [](fake::Platform &platform) {
+             platform.add_file(NEW_PATH, "a\nb\nc\nd\ne").read_fails = true;
+         },
          Loaded::Failed, false, "open, size, read 9, close", dropped("open, size, read 9, close")},
         {"index",
-         [] {
-             fake::add_file(NEW_PATH, "a\nb\nc\nd\ne");
-             fake::platform.fail_allocation = fake::platform.allocations + 1;
+         [](fake::Platform &platform) {
+             platform.add_file(NEW_PATH, "a\nb\nc\nd\ne");
+             platform.fail_allocation = platform.allocations + 1;
          },
          Loaded::Failed, true, "open, size, read 9, close, allocate fails",
          dropped("open, size, read 9, close, allocate fails")},
         {"long lines",
-         [] {
+         [](fake::Platform &platform) {
              // One line of 600 bytes through CRs: more than a redraw may walk.
              std::string text = "a\n";
              for (int i = 0; i < 300; ++i) {
                  text += "x\r";
              }
-             fake::add_file(NEW_PATH, text + "\nb");
-             fake::platform.fail_allocation = fake::platform.allocations + 2;
+             platform.add_file(NEW_PATH, text + "\nb");
+             platform.fail_allocation = platform.allocations + 2;
          },
          Loaded::Failed, true, "open, size, read 604, close, allocate fails",
          dropped("open, size, read 604, close, allocate fails")},
@@ -370,7 +376,8 @@ std::vector<Failure> failures() {
 
 // What a failed load leaves of the file shown before it: the title and the knob always; the
 // text and the position unless the text was released, and then nothing to scroll into.
-void expect_left_as_it_must(Viewer &viewer, const State &before, bool empties) {
+void expect_left_as_it_must(const fake::Platform &platform, Viewer &viewer, const State &before,
+                            bool empties) {
     EXPECT_EQ(viewer.title_name.text, before.title);
     EXPECT_EQ(viewer.scroll.max_top_line, before.scroll.max_top_line);
     EXPECT_EQ(viewer.scroll.knob_top, before.scroll.knob_top);
@@ -379,12 +386,12 @@ void expect_left_as_it_must(Viewer &viewer, const State &before, bool empties) {
         EXPECT_EQ(viewer.document.data, nullptr);
         EXPECT_EQ(viewer.document.line_count, 0);
         EXPECT_EQ(viewer.scroll.top_line, 0);
-        EXPECT_EQ(fake::platform.live_blocks, 0);
+        EXPECT_EQ(platform.live_blocks, 0);
     } else {
         EXPECT_EQ(viewer.document.data, before.data);
         EXPECT_TRUE(document_lines(viewer.document) == before.lines);
         EXPECT_EQ(viewer.scroll.top_line, before.scroll.top_line);
-        EXPECT_EQ(fake::platform.live_blocks, before.live_blocks);
+        EXPECT_EQ(platform.live_blocks, before.live_blocks);
     }
 }
 
@@ -397,11 +404,11 @@ void expect_no_scroll_into_missing_text(Viewer &viewer) {
 
 // A session that shows the old file from line 5, with the call log, the changes and the
 // effects cleared; the one it replaces is gone before the platform is reset.
-void show_old_file(std::unique_ptr<fake::Session> &session) {
+void show_old_file(std::unique_ptr<fake::Session> &session, fake::Platform &platform) {
     session.reset();
-    fake::reset();
-    fake::add_file(OLD_PATH, old_text());
-    session = std::make_unique<fake::Session>();
+    platform = fake::Platform{};
+    platform.add_file(OLD_PATH, old_text());
+    session = std::make_unique<fake::Session>(platform);
     session->start_with_file(OLD_PATH);
     for (int i = 0; i < 5; ++i) {
         session->key_down(KEY_DOWN);
@@ -409,22 +416,22 @@ void show_old_file(std::unique_ptr<fake::Session> &session) {
     }
     session->take_changes();
     session->take_effects();
-    fake::platform.calls.clear();
+    platform.calls.clear();
 }
 
 // A session that shows the old file from line 5; see show_old_file.
 class LoaderOutcome : public ::testing::Test {
   protected:
+    fake::Platform platform;
     void SetUp() override {
-        show_old_file(session);
-        before = take_state(viewer());
+        show_old_file(session, platform);
+        before = take_state(platform, viewer());
         ASSERT_EQ(viewer().scroll.top_line, 5);
         ASSERT_EQ(before.lines.size(), 100u);
-        ASSERT_EQ(fake::platform.live_blocks, 2);
+        ASSERT_EQ(platform.live_blocks, 2);
     }
     void TearDown() override {
         session.reset();
-        fake::reset();
     }
     Viewer &viewer() {
         return session->viewer();
@@ -439,21 +446,21 @@ class LoaderOutcome : public ::testing::Test {
 TEST(LoaderFailure, EveryFailureLeavesTheDocumentAsItMust) {
     for (const Failure &c : failures()) {
         SCOPED_TRACE(c.name);
-        fake::reset();
-        OwnViewer viewer;
-        ASSERT_EQ(load(*viewer, old_text(), OLD_PATH), Loaded::Text);
+        fake::Platform platform;
+        OwnViewer viewer(platform);
+        ASSERT_EQ(load(platform, *viewer, old_text(), OLD_PATH), Loaded::Text);
         for (int i = 0; i < 5; ++i) {
             scroll_line_down(*viewer, true);
         }
         compute_knob(viewer->scroll, viewer->document);
         ASSERT_EQ(viewer->scroll.top_line, 5);
-        const State before = take_state(*viewer);
-        fake::platform.calls.clear();
+        const State before = take_state(platform, *viewer);
+        platform.calls.clear();
 
-        c.arrange();
+        c.arrange(platform);
         EXPECT_STREQ(loaded_name(load_into(*viewer, NEW_PATH)), loaded_name(c.result));
-        EXPECT_EQ(fake::call_log(), c.seam_log);
-        expect_left_as_it_must(*viewer, before, c.empties);
+        EXPECT_EQ(platform.call_log(), c.seam_log);
+        expect_left_as_it_must(platform, *viewer, before, c.empties);
         if (c.empties) {
             expect_no_scroll_into_missing_text(*viewer);
         }
@@ -466,10 +473,10 @@ TEST_F(LoaderOutcome, EveryFailureLeavesWhatItMust) {
     for (const Failure &c : failures()) {
         SCOPED_TRACE(c.name);
         SetUp();
-        c.arrange();
+        c.arrange(platform);
         session->drop(NEW_PATH);
-        EXPECT_EQ(fake::call_log(), c.drop_log);
-        expect_left_as_it_must(viewer(), before, c.empties);
+        EXPECT_EQ(platform.call_log(), c.drop_log);
+        expect_left_as_it_must(platform, viewer(), before, c.empties);
         EXPECT_TRUE(canvas_picture(viewer().canvas) == before.canvas) << "canvas changed";
         EXPECT_TRUE(screen_picture(viewer().screen) == before.screen) << "screen buffer changed";
         EXPECT_TRUE(session->take_changes().empty());
@@ -485,10 +492,10 @@ TEST_F(LoaderOutcome, ASuccessfulLoadReplacesTheTextAndRedrawsOnce) {
         text += "new " + std::to_string(i) + "\n";
     }
     text += "last";
-    fake::add_file(NEW_PATH, text);
+    platform.add_file(NEW_PATH, text);
     session->drop(NEW_PATH);
-    EXPECT_EQ(fake::call_log(), "wait cursor, open, size, read " + std::to_string(text.size()) +
-                                    ", close, arrow cursor, bring to front");
+    EXPECT_EQ(platform.call_log(), "wait cursor, open, size, read " + std::to_string(text.size()) +
+                                       ", close, arrow cursor, bring to front");
     const Document &document = viewer().document;
     ASSERT_EQ(document.line_count, 100);
     EXPECT_EQ(printable(document_lines(document)[0]), printable(padded("new 0")));
@@ -498,7 +505,7 @@ TEST_F(LoaderOutcome, ASuccessfulLoadReplacesTheTextAndRedrawsOnce) {
     EXPECT_EQ(viewer().scroll.max_top_line, 70);
     EXPECT_EQ(viewer().scroll.knob_top, 0);
     EXPECT_EQ(viewer().scroll.knob_height, 65);
-    EXPECT_EQ(fake::platform.live_blocks, 2);
+    EXPECT_EQ(platform.live_blocks, 2);
     EXPECT_TRUE(session->take_changes().whole);
     EXPECT_TRUE(fake::screen_shows_canvas(viewer()));
 
@@ -512,15 +519,16 @@ TEST_F(LoaderOutcome, ASuccessfulLoadReplacesTheTextAndRedrawsOnce) {
 
 TEST_F(LoaderOutcome, ASecondLoadOfTheSameFileGivesTheSameDocument) {
     // More than a window of lines, so that the position can move between the two loads.
-    fake::add_file(NEW_PATH, "one\ntwo\r\n" + rep(200, 'z') + "\tend\n" + fake::text_of_lines(40));
+    platform.add_file(NEW_PATH,
+                      "one\ntwo\r\n" + rep(200, 'z') + "\tend\n" + fake::text_of_lines(40));
     session->drop(NEW_PATH);
-    const State first = take_state(viewer());
+    const State first = take_state(platform, viewer());
     ASSERT_STREQ(viewer().title_name.text, "next.txt");
     session->key_down(KEY_DOWN);
     session->key_up(KEY_DOWN);
     ASSERT_EQ(viewer().scroll.top_line, 1);
     session->drop(NEW_PATH);
-    const State second = take_state(viewer());
+    const State second = take_state(platform, viewer());
     EXPECT_TRUE(second.lines == first.lines);
     EXPECT_EQ(second.title, first.title);
     expect_same_scroll(second.scroll, first.scroll);
@@ -530,23 +538,23 @@ TEST_F(LoaderOutcome, ASecondLoadOfTheSameFileGivesTheSameDocument) {
 }
 
 TEST_F(LoaderOutcome, AFileOfExactlyTheLimitIsShownAsFarAsItWasRead) {
-    fake::add_file(NEW_PATH, "abc\nde").reported_size = 268435456;
+    platform.add_file(NEW_PATH, "abc\nde").reported_size = 268435456;
     session->drop(NEW_PATH);
-    EXPECT_EQ(fake::call_log(),
+    EXPECT_EQ(platform.call_log(),
               "wait cursor, open, size, read 268435456, close, arrow cursor, bring to front");
     const Document &document = viewer().document;
     ASSERT_EQ(document.line_count, 2);
     EXPECT_EQ(document_lines(document)[0], padded("abc"));
     EXPECT_EQ(document_lines(document)[1], padded("de"));
-    EXPECT_EQ(fake::platform.live_blocks, 2);
+    EXPECT_EQ(platform.live_blocks, 2);
 }
 
 TEST(LoaderShrunk, AFileThatShrankShowsOnlyTheDeliveredBytes) {
-    fake::reset();
-    OwnViewer viewer;
-    ASSERT_EQ(load(*viewer, old_text(), OLD_PATH), Loaded::Text);
+    fake::Platform platform;
+    OwnViewer viewer(platform);
+    ASSERT_EQ(load(platform, *viewer, old_text(), OLD_PATH), Loaded::Text);
     // Unread bytes of the data block are line feeds: any pass that ran over them would add lines.
-    fake::platform.poison = '\n';
+    platform.poison = '\n';
     struct Case {
         std::string contents;
         uint32_t delivered;
@@ -559,13 +567,13 @@ TEST(LoaderShrunk, AFileThatShrankShowsOnlyTheDeliveredBytes) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(printable(c.contents) + " delivered " + std::to_string(c.delivered));
-        fake::add_file(NEW_PATH, c.contents).deliver = c.delivered;
+        platform.add_file(NEW_PATH, c.contents).deliver = c.delivered;
         ASSERT_EQ(load_into(*viewer, NEW_PATH), Loaded::Text);
         const Document &document = viewer->document;
         ASSERT_EQ(document.line_count, static_cast<int32_t>(c.lines.size()));
         for (size_t i = 0; i < c.lines.size(); ++i) {
             EXPECT_EQ(printable(document_lines(document)[i]), printable(padded(c.lines[i])));
         }
-        EXPECT_EQ(fake::platform.live_blocks, document_blocks(document));
+        EXPECT_EQ(platform.live_blocks, document_blocks(document));
     }
 }

@@ -60,9 +60,8 @@ Event key(Event::Kind kind, int code) {
 }
 
 void start_with_lines(fake::Session &session, int lines) {
-    fake::reset();
-    fake::add_file(u"a.txt", fake::text_of_lines(lines));
-    fake::add_file(u"b.txt", fake::text_of_lines(7));
+    session.platform().add_file(u"a.txt", fake::text_of_lines(lines));
+    session.platform().add_file(u"b.txt", fake::text_of_lines(7));
     session.start({u"viewer.exe", u"a.txt"});
     session.take_changes();
 }
@@ -70,6 +69,7 @@ void start_with_lines(fake::Session &session, int lines) {
 } // namespace
 
 TEST(ScreenChange, EveryChangedPixelIsInARectangleTheStepReports) {
+    fake::Platform platform;
     struct Step {
         const char *what;
         Event event;
@@ -110,7 +110,7 @@ TEST(ScreenChange, EveryChangedPixelIsInARectangleTheStepReports) {
              return e;
          }()},
     };
-    fake::Session session;
+    fake::Session session(platform);
     start_with_lines(session, 300);
     for (const Step &step : steps) {
         send_and_check(session, step.event, step.what);
@@ -118,9 +118,10 @@ TEST(ScreenChange, EveryChangedPixelIsInARectangleTheStepReports) {
 }
 
 TEST(ScreenChange, EveryChangedPixelIsReportedThroughRandomInput) {
+    fake::Platform platform;
     std::mt19937 random(11);
     const int keys[] = {KEY_UP, KEY_DOWN, KEY_PAGE_UP, KEY_PAGE_DOWN, KEY_HOME, KEY_END};
-    fake::Session session;
+    fake::Session session(platform);
     start_with_lines(session, 1000);
     for (int step = 0; step < 3000; ++step) {
         // A third of the positions in the scroller's column, where the knob is.
@@ -162,7 +163,8 @@ TEST(ScreenChange, EveryChangedPixelIsReportedThroughRandomInput) {
 }
 
 TEST(ScreenChange, APaintRequestShowsTheWholeWindow) {
-    fake::Session session;
+    fake::Platform platform;
+    fake::Session session(platform);
     start_with_lines(session, 300);
     session.paint();
     EXPECT_TRUE(session.take_changes().whole);

@@ -27,14 +27,13 @@ constexpr uint32_t POISON = 0x5A5A5A5Au;
 // into it shows.
 class Scroll : public ::testing::Test {
   protected:
+    fake::Platform platform;
     void SetUp() override {
-        fake::reset();
-        viewer_ = make_viewer();
+        viewer_ = make_viewer(platform);
     }
     void TearDown() override {
         free_viewer(*viewer_);
-        EXPECT_EQ(fake::platform.live_blocks, 0);
-        fake::reset();
+        EXPECT_EQ(platform.live_blocks, 0);
     }
     Viewer &viewer() {
         return *viewer_;

@@ -90,13 +90,12 @@ Picture text_view_picture(Picture picture, const std::vector<std::string> &lines
 // else of it is used.
 class TextView : public ::testing::Test {
   protected:
+    fake::Platform platform;
     void SetUp() override {
-        fake::reset();
-        viewer = make_viewer();
+        viewer = make_viewer(platform);
     }
     void TearDown() override {
         free_viewer(*viewer);
-        fake::reset();
     }
     // A fresh viewer for the next case of a table.
     void fresh() {

@@ -38,10 +38,9 @@ void expect_title(const Viewer &viewer, const char *text) {
     }
 }
 
-// A fresh platform with a.txt of 100 lines; the session is made after it.
-void files_for_start_up() {
-    fake::reset();
-    fake::add_file(u"a.txt", fake::text_of_lines(100));
+// The files of a start-up: a.txt of 100 lines.
+void files_for_start_up(fake::Platform &platform) {
+    platform.add_file(u"a.txt", fake::text_of_lines(100));
 }
 
 std::string read_of_a() {
@@ -51,10 +50,11 @@ std::string read_of_a() {
 } // namespace
 
 TEST(Viewer, StartUpWithOneArgumentLoadsItAfterTheCommandLine) {
-    files_for_start_up();
-    fake::Session session;
+    fake::Platform platform;
+    files_for_start_up(platform);
+    fake::Session session(platform);
     session.start({u"viewer.exe", u"a.txt"});
-    EXPECT_EQ(fake::call_log(),
+    EXPECT_EQ(platform.call_log(),
               "command line, wait cursor, open, size, " + read_of_a() + ", close, arrow cursor");
     const Viewer &viewer = session.viewer();
     EXPECT_EQ(viewer.document.line_count, 100);
@@ -73,10 +73,11 @@ TEST(Viewer, StartUpLoadsNothingUnlessThereIsExactlyOneArgument) {
         {u"viewer.exe", u"a.txt", u"a.txt", u"b"}}; // three
     for (const auto &arguments : command_lines) {
         SCOPED_TRACE(arguments.size());
-        files_for_start_up();
-        fake::Session session;
+        fake::Platform platform;
+        files_for_start_up(platform);
+        fake::Session session(platform);
         session.start(arguments);
-        EXPECT_EQ(fake::call_log(), "command line");
+        EXPECT_EQ(platform.call_log(), "command line");
         const Viewer &viewer = session.viewer();
         EXPECT_EQ(viewer.document.line_count, 0);
         EXPECT_EQ(viewer.title_name.text[0], 0);
@@ -86,8 +87,9 @@ TEST(Viewer, StartUpLoadsNothingUnlessThereIsExactlyOneArgument) {
 }
 
 TEST(Viewer, FirstPictureWithoutAFile) {
-    files_for_start_up();
-    fake::Session session;
+    fake::Platform platform;
+    files_for_start_up(platform);
+    fake::Session session(platform);
     session.start({u"viewer.exe"});
     const Viewer &viewer = session.viewer();
 
@@ -116,6 +118,7 @@ TEST(Viewer, FirstPictureWithoutAFile) {
 // While an arrow gadget repeats, every frame moves the view a line, the up gadget before the
 // down one; without one no frame is asked for and a frame changes nothing.
 TEST(Viewer, AFrameRepeatsAHeldArrowGadget) {
+    fake::Platform platform;
     struct Case {
         bool up_repeat, down_repeat;
         int top_line_after;
@@ -123,8 +126,8 @@ TEST(Viewer, AFrameRepeatsAHeldArrowGadget) {
     const Case cases[] = {{false, false, 10}, {true, false, 9}, {false, true, 11}, {true, true, 9}};
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.up_repeat << c.down_repeat);
-        files_for_start_up();
-        fake::Session session;
+        files_for_start_up(platform);
+        fake::Session session(platform);
         session.start({u"viewer.exe", u"a.txt"});
         Viewer &viewer = session.viewer();
         viewer.scroll.top_line = 10;
@@ -132,10 +135,10 @@ TEST(Viewer, AFrameRepeatsAHeldArrowGadget) {
         viewer.pointer.down_repeat = c.down_repeat;
         EXPECT_EQ(needs_tick(viewer), c.up_repeat || c.down_repeat);
         session.take_changes();
-        fake::platform.calls.clear();
+        platform.calls.clear();
 
         session.ticks(1);
-        EXPECT_EQ(fake::call_log(), "");
+        EXPECT_EQ(platform.call_log(), "");
         EXPECT_EQ(viewer.scroll.top_line, c.top_line_after);
         EXPECT_EQ(session.take_changes().empty(), c.top_line_after == 10);
         EXPECT_TRUE(fake::screen_shows_canvas(viewer));
@@ -144,6 +147,7 @@ TEST(Viewer, AFrameRepeatsAHeldArrowGadget) {
 
 // Escape and a close request end the viewer: the text is released at once, the session ends.
 TEST(Viewer, TheEndReleasesTheText) {
+    fake::Platform platform;
     struct Case {
         const char *name;
         bool file; // shown when the viewer ends
@@ -158,22 +162,22 @@ TEST(Viewer, TheEndReleasesTheText) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        files_for_start_up();
-        fake::Session session;
+        files_for_start_up(platform);
+        fake::Session session(platform);
         if (c.file) {
             session.start({u"viewer.exe", u"a.txt"});
             session.key_down(KEY_PAGE_DOWN);
             ASSERT_EQ(session.viewer().scroll.top_line, 30);
-            ASSERT_EQ(fake::platform.live_blocks, 2);
+            ASSERT_EQ(platform.live_blocks, 2);
         } else {
             session.start({u"viewer.exe"});
-            ASSERT_EQ(fake::platform.live_blocks, 0);
+            ASSERT_EQ(platform.live_blocks, 0);
         }
         session.take_effects();
-        fake::platform.calls.clear();
+        platform.calls.clear();
 
         c.end(session);
-        EXPECT_EQ(fake::call_log(), "end");
+        EXPECT_EQ(platform.call_log(), "end");
         const std::vector<Effect> effects = session.take_effects();
         ASSERT_EQ(effects.size(), 1u);
         EXPECT_EQ(effects[0].kind, Effect::End);
@@ -182,7 +186,7 @@ TEST(Viewer, TheEndReleasesTheText) {
         EXPECT_EQ(viewer.document.data, nullptr);
         EXPECT_EQ(viewer.document.line_count, 0);
         EXPECT_EQ(viewer.scroll.top_line, 0);
-        EXPECT_EQ(fake::platform.live_blocks, 0);
+        EXPECT_EQ(platform.live_blocks, 0);
     }
 }
 

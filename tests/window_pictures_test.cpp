@@ -14,11 +14,8 @@ namespace {
 
 class WindowPictures : public ::testing::TestWithParam<fake::Scene> {
   protected:
-    void TearDown() override {
-        session.reset(); // releases the text before the platform's record is put back
-        fake::reset();
-    }
-    std::unique_ptr<fake::Session> session = std::make_unique<fake::Session>();
+    fake::Platform platform;
+    std::unique_ptr<fake::Session> session = std::make_unique<fake::Session>(platform);
 };
 
 std::string test_name(const ::testing::TestParamInfo<fake::Scene> &info) {
@@ -56,7 +53,8 @@ TEST(WindowEvents, AnEventWithAnUnknownKeyNameStopsTheRun) {
         snapshot::Run run;
         run.events = {c.event, "key-down:Escape"};
         {
-            fake::Session session;
+            fake::Platform platform;
+            fake::Session session(platform);
             const snapshot::Outcome outcome = snapshot::render_events(run, session);
             EXPECT_EQ(outcome.all_read, c.read) << c.event;
             EXPECT_EQ(outcome.unreadable, c.read ? "" : c.event) << c.event;
@@ -64,6 +62,6 @@ TEST(WindowEvents, AnEventWithAnUnknownKeyNameStopsTheRun) {
             EXPECT_EQ(outcome.ended, c.read) << c.event;
             EXPECT_EQ(session.ended(), c.read) << c.event;
         }
-        fake::reset();
+        fake::Platform platform;
     }
 }

@@ -92,12 +92,12 @@ bool read_event(const std::string &text, Event *event) {
 }
 
 Outcome render_events(const Run &run, headless::Session &session) {
-    headless::reset();
+    headless::Platform &platform = session.platform();
     if (run.native) {
-        headless::platform.path_separator = u'/';
+        platform.separator = u'/';
     }
     for (const auto &[path, contents] : run.files) {
-        headless::add_file(widen(path), contents);
+        platform.add_file(widen(path), contents);
     }
     std::vector<std::u16string> arguments = {u"marbelquintorvex.exe"};
     for (const std::string &argument : run.arguments) {

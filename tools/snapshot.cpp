@@ -76,7 +76,8 @@ int main(int argc, char **argv) {
             run.events.push_back(argv[i]);
         }
     }
-    headless::Session session;
+    headless::Platform platform;
+    headless::Session session(platform);
     const snapshot::Outcome outcome = snapshot::render_events(run, session);
     if (!outcome.all_read) {
         std::fprintf(stderr, "snapshot: cannot read the event '%s'\n", outcome.unreadable.c_str());

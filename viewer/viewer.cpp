@@ -32,8 +32,10 @@ void load(Viewer &viewer, const char16_t *path, Effects &effects) {
 
 } // namespace
 
-std::unique_ptr<Viewer> make_viewer() {
-    return std::make_unique<Viewer>();
+std::unique_ptr<Viewer> make_viewer(Platform &platform) {
+    std::unique_ptr<Viewer> viewer = std::make_unique<Viewer>();
+    viewer->document.platform = &platform;
+    return viewer;
 }
 
 Effects handle(Viewer &viewer, const Event &event) {

@@ -55,8 +55,9 @@ struct Viewer {
     ScreenBuffer screen; // what the window shows: every canvas row twice
 };
 
-// A fresh viewer: no file, nothing drawn yet. The first event is Start.
-std::unique_ptr<Viewer> make_viewer();
+// A fresh viewer, whose files, memory and workers are the platform's: no file, nothing drawn
+// yet. The first event is Start. The platform outlives the viewer.
+std::unique_ptr<Viewer> make_viewer(Platform &platform);
 
 // The keys the viewer answers to, by its own names: each home maps its system's keys to them,
 // and every other key to KEY_NONE.

@@ -12,8 +12,6 @@
 
 namespace headless {
 
-Platform platform;
-
 namespace {
 
 struct OpenFile {
@@ -32,21 +30,17 @@ std::string number(int value) {
 
 } // namespace
 
-void reset() {
-    platform = Platform{};
-}
-
-File &add_file(const std::u16string &path, const std::string &contents) {
-    File &file = platform.files[path];
+File &Platform::add_file(const std::u16string &path, const std::string &contents) {
+    File &file = files[path];
     file = File{};
     file.contents = contents;
     file.reported_size = contents.size();
     return file;
 }
 
-std::string call_log() {
+std::string Platform::call_log() const {
     std::string out;
-    for (const std::string &call : platform.calls) {
+    for (const std::string &call : calls) {
         if (!out.empty()) {
             out += ", ";
         }
@@ -55,36 +49,32 @@ std::string call_log() {
     return out;
 }
 
-} // namespace headless
-
-using headless::platform;
-
-void *platform_allocate(size_t bytes) {
-    if (platform.allocations++ == platform.fail_allocation) {
-        platform.calls.push_back("allocate fails");
+void *Platform::allocate(size_t bytes) {
+    if (allocations++ == fail_allocation) {
+        calls.push_back("allocate fails");
         return nullptr;
     }
     void *block = std::malloc(bytes == 0 ? 1 : bytes);
     if (block != nullptr) {
-        ++platform.live_blocks;
-        if (platform.poison >= 0) {
-            std::memset(block, platform.poison, bytes);
+        ++live_blocks;
+        if (poison >= 0) {
+            std::memset(block, poison, bytes);
         }
     }
     return block;
 }
 
-void platform_release(void *block) {
+void Platform::release(void *block) {
     if (block != nullptr) {
-        --platform.live_blocks;
+        --live_blocks;
     }
     std::free(block);
 }
 
-bool platform_open_file(const char16_t *path, FileHandle *file) {
-    auto found = platform.files.find(path);
-    headless::File contents;
-    if (found != platform.files.end()) {
+bool Platform::open_file(const char16_t *path, FileHandle *file) {
+    auto found = files.find(path);
+    File contents;
+    if (found != files.end()) {
         contents = found->second;
     } else {
         std::string name;
@@ -93,7 +83,7 @@ bool platform_open_file(const char16_t *path, FileHandle *file) {
             in.open(name, std::ios::binary);
         }
         if (!in.is_open()) {
-            platform.calls.push_back("open fails");
+            calls.push_back("open fails");
             return false;
         }
         std::ostringstream data;
@@ -101,14 +91,14 @@ bool platform_open_file(const char16_t *path, FileHandle *file) {
         contents.contents = data.str();
         contents.reported_size = contents.contents.size();
     }
-    platform.calls.push_back("open");
-    *file = new headless::OpenFile{contents};
+    calls.push_back("open");
+    *file = new OpenFile{contents};
     return true;
 }
 
-bool platform_file_size(FileHandle file, uint64_t *size) {
-    const headless::File &contents = static_cast<headless::OpenFile *>(file)->file;
-    platform.calls.push_back("size");
+bool Platform::file_size(FileHandle file, uint64_t *size) {
+    const File &contents = static_cast<OpenFile *>(file)->file;
+    calls.push_back("size");
     if (!contents.size_known) {
         return false;
     }
@@ -116,9 +106,9 @@ bool platform_file_size(FileHandle file, uint64_t *size) {
     return true;
 }
 
-bool platform_read_file(FileHandle file, void *into, uint32_t bytes, uint32_t *bytes_read) {
-    const headless::File &contents = static_cast<headless::OpenFile *>(file)->file;
-    platform.calls.push_back("read " + std::to_string(bytes));
+bool Platform::read_file(FileHandle file, void *into, uint32_t bytes, uint32_t *bytes_read) {
+    const File &contents = static_cast<OpenFile *>(file)->file;
+    calls.push_back("read " + std::to_string(bytes));
     if (contents.read_fails) {
         *bytes_read = 0;
         return false;
@@ -137,34 +127,32 @@ bool platform_read_file(FileHandle file, void *into, uint32_t bytes, uint32_t *b
     return true;
 }
 
-void platform_close_file(FileHandle file) {
-    platform.calls.push_back("close");
-    delete static_cast<headless::OpenFile *>(file);
+void Platform::close_file(FileHandle file) {
+    calls.push_back("close");
+    delete static_cast<OpenFile *>(file);
 }
 
-int platform_worker_count() {
-    return platform.workers;
+int Platform::worker_count() {
+    return workers;
 }
 
 // Above one worker, each work item runs on a thread of its own, as many at once as workers.
-void platform_run_workers(int count, void (*work)(void *context, int index), void *context) {
-    run_on_threads(count, platform.workers, work, context);
+void Platform::run_workers(int count, void (*work)(void *context, int index), void *context) {
+    run_on_threads(count, workers, work, context);
 }
 
-char16_t platform_path_separator() {
-    return platform.path_separator;
+char16_t Platform::path_separator() {
+    return separator;
 }
 
-namespace headless {
-
-Session::Session() : viewer_(make_viewer()) {}
+Session::Session(Platform &platform) : platform_(platform), viewer_(make_viewer(platform)) {}
 
 Session::~Session() {
     free_viewer(*viewer_);
 }
 
 void Session::start(const std::vector<std::u16string> &arguments) {
-    platform.calls.push_back("command line");
+    platform_.calls.push_back("command line");
     const Arguments line(arguments);
     Event start{Event::Start};
     start.path = startup_file(line.count(), arguments.empty() ? nullptr : line.pointers());
@@ -264,29 +252,29 @@ void Session::carry_out(const Effect &effect) {
     effects_.push_back(effect);
     switch (effect.kind) {
     case Effect::TakeCapture:
-        platform.calls.push_back("take capture");
+        platform_.calls.push_back("take capture");
         break;
     case Effect::ReleaseCapture:
-        platform.calls.push_back("release capture");
+        platform_.calls.push_back("release capture");
         break;
     case Effect::StartWindowMove:
-        platform.calls.push_back("window move " + number(effect.x) + "," + number(effect.y));
+        platform_.calls.push_back("window move " + number(effect.x) + "," + number(effect.y));
         break;
     case Effect::BringToFront:
-        platform.calls.push_back("bring to front");
+        platform_.calls.push_back("bring to front");
         break;
     case Effect::WaitCursor:
-        platform.calls.push_back("wait cursor");
+        platform_.calls.push_back("wait cursor");
         break;
     case Effect::ArrowCursor:
-        platform.calls.push_back("arrow cursor");
+        platform_.calls.push_back("arrow cursor");
         break;
     case Effect::ErrorBox:
-        platform.calls.push_back("error box " + narrow(effect.caption) + ": " +
-                                 narrow(effect.text));
+        platform_.calls.push_back("error box " + narrow(effect.caption) + ": " +
+                                  narrow(effect.text));
         break;
     case Effect::End:
-        platform.calls.push_back("end");
+        platform_.calls.push_back("end");
         free_viewer(*viewer_);
         ended_ = true;
         break;

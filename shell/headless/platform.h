@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/platform.h"
 #include "viewer/home.h"
 
 namespace headless {
@@ -26,32 +27,40 @@ struct File {
     const std::string *shared_contents = nullptr;
 };
 
-struct Platform {
+// The seam of one headless run: files in memory or on disk, memory, workers, and the log of
+// every call. Each run (a test, a tool, a fuzz input) makes its own.
+class Platform final : public ::Platform {
+  public:
     std::vector<std::string> calls;       // one line per call and effect, in order
     std::map<std::u16string, File> files; // files in memory; other paths are read from disk
     long fail_allocation = -1;            // the allocation with this number (from 0) fails
     long allocations = 0;                 // allocations so far
     long live_blocks = 0;                 // allocated and not yet released
-    int poison = -1; // 0..255: platform_allocate fills each new block with this byte
-    char16_t path_separator = u'\\'; // '/' to show titles as the native program does
+    int poison = -1;                      // 0..255: allocate fills each new block with this byte
+    char16_t separator = u'\\';           // '/' to show titles as the native program does
     int workers = 1; // how many work items run at once, each on a thread, when above 1
+
+    // Adds a file in memory whose size is its contents' length.
+    File &add_file(const std::u16string &path, const std::string &contents);
+
+    // The calls and effects logged so far, joined by ", ".
+    std::string call_log() const;
+
+    void *allocate(size_t bytes) override;
+    void release(void *block) override;
+    int worker_count() override;
+    void run_workers(int count, void (*work)(void *context, int index), void *context) override;
+    bool open_file(const char16_t *path, FileHandle *file) override;
+    bool file_size(FileHandle file, uint64_t *size) override;
+    bool read_file(FileHandle file, void *into, uint32_t bytes, uint32_t *bytes_read) override;
+    void close_file(FileHandle file) override;
+    char16_t path_separator() override;
 };
-
-extern Platform platform;
-
-// Forgets every call, file and switch.
-void reset();
-
-// Adds a file in memory whose size is its contents' length.
-File &add_file(const std::u16string &path, const std::string &contents);
-
-// Calls and effects logged since the last reset, joined by ", ".
-std::string call_log();
 
 // One viewer, run headless from its start-up on.
 class Session {
   public:
-    Session();
+    explicit Session(Platform &platform);
     ~Session();
     Session(const Session &) = delete;
     Session &operator=(const Session &) = delete;
@@ -77,6 +86,9 @@ class Session {
     Viewer &viewer() {
         return *viewer_;
     }
+    Platform &platform() {
+        return platform_;
+    }
     bool ended() const {
         return ended_;
     }
@@ -89,6 +101,7 @@ class Session {
     void carry_out(const Effect &effect);
 
   private:
+    Platform &platform_;
     std::unique_ptr<Viewer> viewer_;
     bool ended_ = false;
     ScreenChange changes_;

@@ -1,6 +1,6 @@
 // The native program's seam on POSIX: files, memory and threads. Each function is the system
 // call, or the few calls, it stands for.
-#include "base/platform.h"
+#include "shell/sdl/posix_platform.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -31,40 +31,6 @@ constexpr size_t HEADER = 64;
 
 } // namespace
 
-void *platform_allocate(size_t bytes) {
-    void *block = nullptr;
-    if (bytes + HEADER >= BIG_BLOCK) {
-        block = mmap(nullptr, bytes + HEADER, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
-                     -1, 0);
-        if (block == MAP_FAILED) {
-            return nullptr;
-        }
-#ifdef MADV_HUGEPAGE
-        madvise(block, bytes + HEADER, MADV_HUGEPAGE);
-#endif
-    } else {
-        block = std::malloc(bytes + HEADER);
-        if (block == nullptr) {
-            return nullptr;
-        }
-    }
-    *static_cast<size_t *>(block) = bytes;
-    return static_cast<char *>(block) + HEADER;
-}
-
-void platform_release(void *block) {
-    if (block == nullptr) {
-        return;
-    }
-    char *const start = static_cast<char *>(block) - HEADER;
-    const size_t bytes = *reinterpret_cast<size_t *>(start);
-    if (bytes + HEADER >= BIG_BLOCK) {
-        munmap(start, bytes + HEADER);
-    } else {
-        std::free(start);
-    }
-}
-
 namespace {
 
 struct OpenFile {
@@ -76,69 +42,11 @@ struct OpenFile {
     std::string bytes;
 };
 
-OpenFile &open_file(FileHandle file) {
+OpenFile &opened(FileHandle file) {
     return *static_cast<OpenFile *>(file);
 }
 
 } // namespace
-
-bool platform_open_file(const char16_t *path, FileHandle *file) {
-    std::string name;
-    if (!bytes_from_utf16(path, &name)) {
-        return false;
-    }
-    const int descriptor = open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (descriptor < 0) {
-        report_file(name, std::strerror(errno));
-        return false;
-    }
-    // Only a regular file is read: a directory, FIFO, device or socket fails as a missing file.
-    struct stat status;
-    if (fstat(descriptor, &status) != 0) {
-        report_file(name, std::strerror(errno)); // status holds nothing then
-        close(descriptor);
-        return false;
-    }
-    if (!S_ISREG(status.st_mode)) {
-        report_file(name, S_ISDIR(status.st_mode) ? std::strerror(EISDIR) : "not a regular file");
-        close(descriptor);
-        return false;
-    }
-    *file = new OpenFile{descriptor, name, false, {}};
-    return true;
-}
-
-bool platform_file_size(FileHandle file, uint64_t *size) {
-    OpenFile &open = open_file(file);
-    struct stat status;
-    if (fstat(open.descriptor, &status) != 0 || status.st_size < 0) {
-        return false;
-    }
-    *size = static_cast<uint64_t>(status.st_size);
-    if (*size == 0) {
-        // One byte past the limit is enough to tell a file that is too big.
-        open.read_ahead = true;
-        if (!read_to_end(open.descriptor, size_t{MAX_FILE_SIZE} + 1, &open.bytes)) {
-            report_file(open.name, std::strerror(errno));
-            open.bytes.clear();
-        }
-        *size = open.bytes.size();
-    }
-    if (*size > MAX_FILE_SIZE) {
-        report_file(open.name, "larger than 256 MiB");
-    }
-    return true;
-}
-
-int platform_worker_count() {
-    const long online = sysconf(_SC_NPROCESSORS_ONLN);
-    return online > 0 ? static_cast<int>(online) : 1;
-}
-
-// Each work item but the first runs on a thread of its own, all at once.
-void platform_run_workers(int count, void (*work)(void *context, int index), void *context) {
-    run_on_threads(count, count, work, context);
-}
 
 namespace {
 
@@ -183,46 +91,148 @@ constexpr int MOST_READ_PIECES = 8;
 
 } // namespace
 
-bool platform_read_file(FileHandle file, void *into, uint32_t bytes, uint32_t *bytes_read) {
-    OpenFile &open = open_file(file);
-    if (open.read_ahead) {
-        const uint32_t count = static_cast<uint32_t>(std::min<size_t>(bytes, open.bytes.size()));
-        std::memcpy(into, open.bytes.data(), count);
-        *bytes_read = count;
-        return true;
+class PosixPlatform final : public Platform {
+  public:
+    void *allocate(size_t bytes) override {
+        void *block = nullptr;
+        if (bytes + HEADER >= BIG_BLOCK) {
+            block = mmap(nullptr, bytes + HEADER, PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (block == MAP_FAILED) {
+                return nullptr;
+            }
+#ifdef MADV_HUGEPAGE
+            madvise(block, bytes + HEADER, MADV_HUGEPAGE);
+#endif
+        } else {
+            block = std::malloc(bytes + HEADER);
+            if (block == nullptr) {
+                return nullptr;
+            }
+        }
+        *static_cast<size_t *>(block) = bytes;
+        return static_cast<char *>(block) + HEADER;
     }
-    int count = std::min(platform_worker_count(), MOST_READ_PIECES);
-    count = std::max(1, std::min(count, static_cast<int>(bytes / READ_PIECE_BYTES)));
-    std::vector<ReadPiece> pieces(static_cast<size_t>(count));
-    for (int k = 0; k < count; ++k) {
-        const uint32_t from = static_cast<uint32_t>(uint64_t{bytes} * k / count);
-        const uint32_t to = static_cast<uint32_t>(uint64_t{bytes} * (k + 1) / count);
-        pieces[k] =
-            ReadPiece{open.descriptor, static_cast<char *>(into), from, to - from, 0, false, 0};
+
+    void release(void *block) override {
+        if (block == nullptr) {
+            return;
+        }
+        char *const start = static_cast<char *>(block) - HEADER;
+        const size_t bytes = *reinterpret_cast<size_t *>(start);
+        if (bytes + HEADER >= BIG_BLOCK) {
+            munmap(start, bytes + HEADER);
+        } else {
+            std::free(start);
+        }
     }
-    platform_run_workers(count, read_piece_work, pieces.data());
-    // What was read is the stretch from the start up to the first piece that ended early.
-    uint32_t done = 0;
-    for (const ReadPiece &piece : pieces) {
-        done += piece.done;
-        if (piece.failed) {
-            report_file(open.name, std::strerror(piece.error));
-            *bytes_read = done;
+
+    bool open_file(const char16_t *path, FileHandle *file) override {
+        std::string name;
+        if (!bytes_from_utf16(path, &name)) {
             return false;
         }
-        if (piece.done < piece.bytes) {
-            break;
+        const int descriptor = open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        if (descriptor < 0) {
+            report_file(name, std::strerror(errno));
+            return false;
         }
+        // Only a regular file is read: a directory, FIFO, device or socket fails as a missing file.
+        struct stat status;
+        if (fstat(descriptor, &status) != 0) {
+            report_file(name, std::strerror(errno)); // status holds nothing then
+            close(descriptor);
+            return false;
+        }
+        if (!S_ISREG(status.st_mode)) {
+            report_file(name,
+                        S_ISDIR(status.st_mode) ? std::strerror(EISDIR) : "not a regular file");
+            close(descriptor);
+            return false;
+        }
+        *file = new OpenFile{descriptor, name, false, {}};
+        return true;
     }
-    *bytes_read = done;
-    return true;
-}
 
-void platform_close_file(FileHandle file) {
-    close(open_file(file).descriptor);
-    delete &open_file(file);
-}
+    bool file_size(FileHandle file, uint64_t *size) override {
+        OpenFile &open = opened(file);
+        struct stat status;
+        if (fstat(open.descriptor, &status) != 0 || status.st_size < 0) {
+            return false;
+        }
+        *size = static_cast<uint64_t>(status.st_size);
+        if (*size == 0) {
+            // One byte past the limit is enough to tell a file that is too big.
+            open.read_ahead = true;
+            if (!read_to_end(open.descriptor, size_t{MAX_FILE_SIZE} + 1, &open.bytes)) {
+                report_file(open.name, std::strerror(errno));
+                open.bytes.clear();
+            }
+            *size = open.bytes.size();
+        }
+        if (*size > MAX_FILE_SIZE) {
+            report_file(open.name, "larger than 256 MiB");
+        }
+        return true;
+    }
 
-char16_t platform_path_separator() {
-    return u'/';
+    int worker_count() override {
+        const long online = sysconf(_SC_NPROCESSORS_ONLN);
+        return online > 0 ? static_cast<int>(online) : 1;
+    }
+
+    // Each work item but the first runs on a thread of its own, all at once.
+    void run_workers(int count, void (*work)(void *context, int index), void *context) override {
+        run_on_threads(count, count, work, context);
+    }
+
+    bool read_file(FileHandle file, void *into, uint32_t bytes, uint32_t *bytes_read) override {
+        OpenFile &open = opened(file);
+        if (open.read_ahead) {
+            const uint32_t count =
+                static_cast<uint32_t>(std::min<size_t>(bytes, open.bytes.size()));
+            std::memcpy(into, open.bytes.data(), count);
+            *bytes_read = count;
+            return true;
+        }
+        int count = std::min(worker_count(), MOST_READ_PIECES);
+        count = std::max(1, std::min(count, static_cast<int>(bytes / READ_PIECE_BYTES)));
+        std::vector<ReadPiece> pieces(static_cast<size_t>(count));
+        for (int k = 0; k < count; ++k) {
+            const uint32_t from = static_cast<uint32_t>(uint64_t{bytes} * k / count);
+            const uint32_t to = static_cast<uint32_t>(uint64_t{bytes} * (k + 1) / count);
+            pieces[k] =
+                ReadPiece{open.descriptor, static_cast<char *>(into), from, to - from, 0, false, 0};
+        }
+        run_workers(count, read_piece_work, pieces.data());
+        // What was read is the stretch from the start up to the first piece that ended early.
+        uint32_t done = 0;
+        for (const ReadPiece &piece : pieces) {
+            done += piece.done;
+            if (piece.failed) {
+                report_file(open.name, std::strerror(piece.error));
+                *bytes_read = done;
+                return false;
+            }
+            if (piece.done < piece.bytes) {
+                break;
+            }
+        }
+        *bytes_read = done;
+        return true;
+    }
+
+    void close_file(FileHandle file) override {
+        close(opened(file).descriptor);
+        delete &opened(file);
+    }
+
+    char16_t path_separator() override {
+        return u'/';
+    }
+};
+
+Platform &posix_platform() {
+    static PosixPlatform platform;
+    return platform;
 }

@@ -16,6 +16,7 @@
 
 #include "shell/sdl/error_box.h"
 #include "shell/sdl/options.h"
+#include "shell/sdl/posix_platform.h"
 #include "shell/sdl/present.h"
 #include "shell/sdl/wheel.h"
 #include "shell/sdl/x11_desktop.h"
@@ -543,7 +544,7 @@ int run_native_viewer(int count, char **values) {
         names.push_back(file.c_str());
     }
     const Arguments arguments = Arguments::from_bytes(static_cast<int>(names.size()), names.data());
-    std::unique_ptr<Viewer> viewer = make_viewer();
+    std::unique_ptr<Viewer> viewer = make_viewer(posix_platform());
     native.viewer = viewer.get();
     Event start{Event::Start};
     start.path = startup_file(arguments.count(), arguments.pointers());

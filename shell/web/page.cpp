@@ -13,6 +13,9 @@
 #include "render/text_view.h"
 #include "viewer/home.h"
 
+// The page's files, memory and workers (platform.cpp).
+Platform &web_platform();
+
 namespace {
 
 // The viewer and the picture in the page's byte order (RGBA), made once at start-up; and the
@@ -140,14 +143,14 @@ void send(const Event &event) {
 extern "C" {
 
 EMSCRIPTEN_KEEPALIVE int web_start() {
-    page = new Page{make_viewer(), {}, false, {}};
+    page = new Page{make_viewer(web_platform()), {}, false, {}};
     send(Event{Event::Start});
     return needs_tick(*page->viewer);
 }
 
 // A fresh viewer in the page after the last one ended: its first picture, no file.
 EMSCRIPTEN_KEEPALIVE int web_restart() {
-    page->viewer = make_viewer();
+    page->viewer = make_viewer(web_platform());
     page->ended = false;
     send(Event{Event::Start});
     return needs_tick(*page->viewer);

@@ -54,50 +54,56 @@ EMSCRIPTEN_KEEPALIVE void web_drop_reserved() {
 
 } // extern "C"
 
-void *platform_allocate(size_t bytes) {
-    if (prepared != nullptr && bytes == prepared_bytes) {
-        uint8_t *block = prepared; // the file's bytes are in it already
-        prepared = nullptr;
-        return block;
+class WebPlatform final : public Platform {
+  public:
+    void *allocate(size_t bytes) override {
+        if (prepared != nullptr && bytes == prepared_bytes) {
+            uint8_t *block = prepared; // the file's bytes are in it already
+            prepared = nullptr;
+            return block;
+        }
+        return std::malloc(bytes == 0 ? 1 : bytes);
     }
-    return std::malloc(bytes == 0 ? 1 : bytes);
-}
 
-void platform_release(void *block) {
-    std::free(block);
-}
-
-int platform_worker_count() {
-    return 1;
-}
-
-void platform_run_workers(int count, void (*work)(void *context, int index), void *context) {
-    for (int index = 0; index < count; ++index) {
-        work(context, index);
+    void release(void *block) override {
+        std::free(block);
     }
-}
 
-// The one file there is: the page's, whatever the name (which is only for the title).
-bool platform_open_file(const char16_t *, FileHandle *file) {
-    static char handle;
-    *file = &handle;
-    return true;
-}
+    int worker_count() override {
+        return 1;
+    }
 
-bool platform_file_size(FileHandle, uint64_t *size) {
-    *size = static_cast<uint64_t>(web_file_size());
-    return true;
-}
+    void run_workers(int count, void (*work)(void *context, int index), void *context) override {
+        run_in_turn(count, work, context);
+    }
 
-// The bytes are in the block already: the page read them into it before the viewer was called.
-bool platform_read_file(FileHandle, void *, uint32_t bytes, uint32_t *bytes_read) {
-    const int32_t got = prepared_got;
-    *bytes_read = got > 0 ? std::min(static_cast<uint32_t>(got), bytes) : 0;
-    return got >= 0;
-}
+    // The one file there is: the page's, whatever the name (which is only for the title).
+    bool open_file(const char16_t *, FileHandle *file) override {
+        static char handle;
+        *file = &handle;
+        return true;
+    }
 
-void platform_close_file(FileHandle) {}
+    bool file_size(FileHandle, uint64_t *size) override {
+        *size = static_cast<uint64_t>(web_file_size());
+        return true;
+    }
 
-char16_t platform_path_separator() {
-    return 0;
+    // The bytes are in the block already: the page read them into it before the viewer was called.
+    bool read_file(FileHandle, void *, uint32_t bytes, uint32_t *bytes_read) override {
+        const int32_t got = prepared_got;
+        *bytes_read = got > 0 ? std::min(static_cast<uint32_t>(got), bytes) : 0;
+        return got >= 0;
+    }
+
+    void close_file(FileHandle) override {}
+
+    char16_t path_separator() override {
+        return 0;
+    }
+};
+
+Platform &web_platform() {
+    static WebPlatform platform;
+    return platform;
 }

@@ -8,7 +8,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     if (!create_viewer_window()) {
         return 0;
     }
-    std::unique_ptr<Viewer> viewer = make_viewer();
+    std::unique_ptr<Viewer> viewer = make_viewer(system_platform());
     int count = 0;
     wchar_t **arguments = CommandLineToArgvW(GetCommandLineW(), &count);
     start_viewer(*viewer,

@@ -5,69 +5,75 @@
 
 #include <cstdlib>
 
-void *platform_allocate(size_t bytes) {
-    return std::malloc(bytes);
-}
-
-void platform_release(void *block) {
-    std::free(block);
-}
-
-bool platform_open_file(const char16_t *path, FileHandle *file) {
-    HANDLE handle = CreateFileW(reinterpret_cast<const wchar_t *>(path), GENERIC_READ, 0, nullptr,
-                                OPEN_EXISTING, 0, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        return false;
+class Win32Platform final : public Platform {
+  public:
+    void *allocate(size_t bytes) override {
+        return std::malloc(bytes);
     }
-    // Only a file on disk is read: a device (NUL, CON, a COM port) or a pipe reports no size,
-    // or one that means nothing, and may never end. It fails as a file that cannot be opened.
-    if (GetFileType(handle) != FILE_TYPE_DISK) {
-        CloseHandle(handle);
-        return false;
+
+    void release(void *block) override {
+        std::free(block);
     }
-    *file = handle;
-    return true;
-}
 
-bool platform_file_size(FileHandle file, uint64_t *size) {
-    DWORD high = 0;
-    const DWORD low = GetFileSize(file, &high);
-    if (low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) {
-        return false;
+    bool open_file(const char16_t *path, FileHandle *file) override {
+        HANDLE handle = CreateFileW(reinterpret_cast<const wchar_t *>(path), GENERIC_READ, 0,
+                                    nullptr, OPEN_EXISTING, 0, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) {
+            return false;
+        }
+        // Only a file on disk is read: a device (NUL, CON, a COM port) or a pipe reports no size,
+        // or one that means nothing, and may never end. It fails as a file that cannot be opened.
+        if (GetFileType(handle) != FILE_TYPE_DISK) {
+            CloseHandle(handle);
+            return false;
+        }
+        *file = handle;
+        return true;
     }
-    *size = (uint64_t{high} << 32) | low;
-    return true;
-}
 
-bool platform_read_file(FileHandle file, void *into, uint32_t bytes, uint32_t *bytes_read) {
-    // The fresh block's pages are touched before the read fills them: faulting them in from
-    // here, a page at a time, is much faster under Wine than letting the read fault them.
-    volatile uint8_t *const page = static_cast<uint8_t *>(into);
-    for (uint32_t at = 0; at < bytes; at += 4096) {
-        page[at] = 0;
+    bool file_size(FileHandle file, uint64_t *size) override {
+        DWORD high = 0;
+        const DWORD low = GetFileSize(file, &high);
+        if (low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) {
+            return false;
+        }
+        *size = (uint64_t{high} << 32) | low;
+        return true;
     }
-    DWORD read = 0;
-    const BOOL done = ReadFile(file, into, bytes, &read, nullptr);
-    *bytes_read = read;
-    return done != FALSE;
-}
 
-void platform_close_file(FileHandle file) {
-    CloseHandle(file);
-}
-
-// The executable runs its work on the one thread it has: it loads its largest files faster
-// than a plain read of them already (bench/e2e_bench.py).
-int platform_worker_count() {
-    return 1;
-}
-
-void platform_run_workers(int count, void (*work)(void *context, int index), void *context) {
-    for (int index = 0; index < count; ++index) {
-        work(context, index);
+    bool read_file(FileHandle file, void *into, uint32_t bytes, uint32_t *bytes_read) override {
+        // The fresh block's pages are touched before the read fills them: faulting them in from
+        // here, a page at a time, is much faster under Wine than letting the read fault them.
+        volatile uint8_t *const page = static_cast<uint8_t *>(into);
+        for (uint32_t at = 0; at < bytes; at += 4096) {
+            page[at] = 0;
+        }
+        DWORD read = 0;
+        const BOOL done = ReadFile(file, into, bytes, &read, nullptr);
+        *bytes_read = read;
+        return done != FALSE;
     }
-}
 
-char16_t platform_path_separator() {
-    return u'\\';
+    void close_file(FileHandle file) override {
+        CloseHandle(file);
+    }
+
+    // The executable runs its work on the one thread it has: it loads its largest files faster
+    // than a plain read of them already (bench/e2e_bench.py).
+    int worker_count() override {
+        return 1;
+    }
+
+    void run_workers(int count, void (*work)(void *context, int index), void *context) override {
+        run_in_turn(count, work, context);
+    }
+
+    char16_t path_separator() override {
+        return u'\\';
+    }
+};
+
+Platform &system_platform() {
+    static Win32Platform platform;
+    return platform;
 }

@@ -24,6 +24,9 @@ struct HostWindow {
 
 extern HostWindow host_window;
 
+// The executable's files, memory and workers (platform.cpp).
+Platform &system_platform();
+
 // The window, 663 x 506 times the scale, centred and shown; false when it cannot be made.
 bool create_viewer_window();
 LRESULT CALLBACK viewer_window_proc(HWND window, UINT message, WPARAM first, LPARAM second);

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "shell/shared/byte_paths.h"
-#include "base/platform.h"
+#include "shell/sdl/posix_platform.h"
 
 namespace {
 
@@ -60,11 +60,11 @@ TEST(SdlFiles, ReadsTheFileFromItsStartInEveryPiece) {
         const std::string contents = random_bytes(c.file_bytes, c.file_bytes);
         const std::string path = write_temporary_file(contents);
         FileHandle file = nullptr;
-        ASSERT_TRUE(platform_open_file(utf16_from_bytes(path.c_str()).c_str(), &file));
+        ASSERT_TRUE(posix_platform().open_file(utf16_from_bytes(path.c_str()).c_str(), &file));
         std::vector<char> into(static_cast<size_t>(c.asked) + 1, '\x55');
         uint32_t got = 0xFFFFFFFFu;
-        EXPECT_TRUE(platform_read_file(file, into.data(), c.asked, &got));
-        platform_close_file(file);
+        EXPECT_TRUE(posix_platform().read_file(file, into.data(), c.asked, &got));
+        posix_platform().close_file(file);
         std::remove(path.c_str());
         ASSERT_EQ(got, c.file_bytes);
         EXPECT_TRUE(std::string(into.data(), got) == contents) << "the bytes read differ";

@@ -16,7 +16,7 @@ namespace fake {
 // first. False when a block could not be had (the document is then empty).
 inline bool set_document_text(Document &document, const std::string &text) {
     free_document(document);
-    uint8_t *data = static_cast<uint8_t *>(platform_allocate(text.size() + 1));
+    uint8_t *data = static_cast<uint8_t *>(document.platform->allocate(text.size() + 1));
     if (data == nullptr) {
         return false;
     }

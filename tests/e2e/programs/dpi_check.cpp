@@ -77,7 +77,7 @@ int main() {
         return 1;
     }
     HWND window = host_window.viewer_window;
-    std::unique_ptr<Viewer> viewer = make_viewer();
+    std::unique_ptr<Viewer> viewer = make_viewer(system_platform());
     start_viewer(*viewer, nullptr);
     check(host_window.scale == 1, "a program unaware of DPI starts at scale 1");
     check(picture_shown(*viewer, 1), "the picture is shown one to one");

@@ -68,7 +68,7 @@ int main() {
     check(!paint_pending(window), "the paint request does not come back");
 
     // The first picture shows the screen buffer: the start-up picture's grey text area.
-    std::unique_ptr<Viewer> viewer = make_viewer();
+    std::unique_ptr<Viewer> viewer = make_viewer(system_platform());
     start_viewer(*viewer, nullptr);
     check(shown_colour() == RGB(0xAA, 0xAA, 0xAA), "the first picture is shown at once");
     check(!GetUpdateRect(window, &update, FALSE), "and the window is validated");
