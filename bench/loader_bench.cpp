@@ -51,8 +51,7 @@ void load(benchmark::State &state, Kind kind, size_t size) {
     const std::unique_ptr<Viewer> viewer = make_viewer(bench::platform());
     Document &document = viewer->document;
     for (auto _ : state) {
-        if (load_document(document, viewer->title_name, viewer->scroll, bench::DATA_PATH) !=
-                Loaded::Text ||
+        if (load_document(document, viewer->title_name, bench::DATA_PATH) != Loaded::Text ||
             document.line_count < 1) {
             state.SkipWithError("load failed");
             break;

@@ -88,8 +88,7 @@ bool ensure_loaded(Kind kind, size_t size) {
     loaded_size = size;
     const std::string &data = bench::data_for(kind, size);
     bench::install_file(data);
-    loaded = load_document(viewer.document, viewer.title_name, viewer.scroll, bench::DATA_PATH) ==
-                 Loaded::Text &&
+    loaded = load_document(viewer.document, viewer.title_name, bench::DATA_PATH) == Loaded::Text &&
              viewer.document.line_count >= 1;
     return loaded;
 }

@@ -47,13 +47,6 @@ struct TitleName {
     char text[260];
 };
 
-struct ScrollState {
-    int32_t top_line;
-    int32_t max_top_line;
-    int16_t knob_top;
-    int16_t knob_height;
-};
-
 // Releases the text; line_count becomes 0.
 void free_document(Document &document);
 
@@ -62,13 +55,12 @@ enum class Loaded {
     Text,   // the file's text replaced the document's, to be shown from its first line
     TooBig, // refused as too big (or of a size that cannot be told); nothing changed
     Failed, // it could not be read; nothing changed, unless the index could not be had after
-            // the read, when the document is left empty at top_line 0
+            // the read, when the document is left empty
 };
 
-// Reads the file at path (UTF-16, zero-terminated) into the document, its base name into the
-// title and the scroll state to the file's first line.
-Loaded load_document(Document &document, TitleName &title_name, ScrollState &scroll,
-                     const char16_t *path);
+// Reads the file at path (UTF-16, zero-terminated) into the document and its base name into the
+// title.
+Loaded load_document(Document &document, TitleName &title_name, const char16_t *path);
 
 // The base name that the title bar shows for path, as load_document stores it: the folder part
 // ends at the platform's separator.

@@ -50,8 +50,7 @@ void make_title_name(const char16_t *path, char16_t separator, char *out) {
     }
 }
 
-Loaded load_document(Document &document, TitleName &title_name, ScrollState &scroll,
-                     const char16_t *path) {
+Loaded load_document(Document &document, TitleName &title_name, const char16_t *path) {
     Platform &platform = *document.platform;
     FileHandle file;
     if (!platform.open_file(path, &file)) {
@@ -81,11 +80,9 @@ Loaded load_document(Document &document, TitleName &title_name, ScrollState &scr
     data[size] = 0;
 
     free_document(document);
-    scroll.top_line = 0;
     if (!take_text(document, data, static_cast<uint32_t>(size))) {
         return Loaded::Failed;
     }
     make_title_name(path, platform.path_separator(), title_name.text);
-    scroll.max_top_line = document.line_count - 30;
     return Loaded::Text;
 }

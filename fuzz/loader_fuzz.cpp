@@ -38,15 +38,13 @@ void check(bool condition) {
 std::vector<std::string> load(fake::Platform &platform, Viewer &viewer, const std::string &contents,
                               uint32_t delivered) {
     platform.add_file(PATH, contents).deliver = delivered;
-    check(load_document(viewer.document, viewer.title_name, viewer.scroll, PATH) == Loaded::Text);
+    check(load_document(viewer.document, viewer.title_name, PATH) == Loaded::Text);
     const Document &document = viewer.document;
     check(document.data != nullptr && document.marks != nullptr);
     check(document.line_count >= 1);
     check(static_cast<size_t>(document.line_count) <=
           std::min<size_t>(contents.size(), delivered) + 1);
     check(platform.live_blocks == (document.long_lines != nullptr ? 3 : 2));
-    check(viewer.scroll.top_line == 0);
-    check(viewer.scroll.max_top_line == document.line_count - 30);
     // Every line as the text view cuts it is the line of a plain reading of the rules over the
     // bytes that were read.
     std::vector<std::string> lines = fake::document_lines(document);

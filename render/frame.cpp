@@ -113,14 +113,14 @@ void draw_down_gadget(Canvas &canvas, bool pressed) {
     draw_arrow_gadget(canvas, DOWN_GADGET, pressed);
 }
 
-void draw_scroller(Canvas &canvas, const ScrollState &scroll, bool pressed) {
+void draw_scroller(Canvas &canvas, int knob_top, int knob_height, bool pressed) {
     for (int y = TRACK.y0; y <= TRACK.y1; ++y) {
         for (int x = TRACK.x0; x <= TRACK.x1; ++x) {
             canvas.pixels[y * CANVAS_WIDTH + x] = ((x + y) % 2 != 0) ? COLOR_BLUE : COLOR_BLACK;
         }
     }
-    const int y0 = knob_first_row(scroll.knob_top);
-    const int y1 = knob_last_row(scroll.knob_top, scroll.knob_height);
+    const int y0 = knob_first_row(knob_top);
+    const int y1 = knob_last_row(knob_top, knob_height);
     const int l = TRACK.x0;
     const int r = TRACK.x1;
     if (!pressed) {

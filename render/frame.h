@@ -18,4 +18,4 @@ void draw_close_gadget(Canvas &canvas, bool pressed);
 void draw_up_gadget(Canvas &canvas, bool pressed);
 void draw_down_gadget(Canvas &canvas, bool pressed);
 // The whole track with the knob at knob_top / knob_height.
-void draw_scroller(Canvas &canvas, const ScrollState &scroll, bool pressed);
+void draw_scroller(Canvas &canvas, int knob_top, int knob_height, bool pressed);

@@ -125,9 +125,9 @@ int position_percentage(int32_t top_line, int32_t line_count) {
     return static_cast<int>(low >> down);
 }
 
-void draw_text_view(Canvas &canvas, const Document &document, const ScrollState &scroll) {
+void draw_text_view(Canvas &canvas, const Document &document, int32_t top_line) {
     // The lines are cut from the file's bytes as they are drawn.
-    const int32_t top = scroll.top_line;
+    const int32_t top = top_line;
     const int32_t left = document.line_count - top;
     const int shown = left <= 0 ? 0 : left < 30 ? static_cast<int>(left) : 30;
     uint8_t rows[30][80];
@@ -152,7 +152,7 @@ void draw_text_view(Canvas &canvas, const Document &document, const ScrollState 
 }
 
 void draw_title_bar(Canvas &canvas, const TitleName &title_name, const Document &document,
-                    const ScrollState &scroll) {
+                    int32_t top_line) {
     char title[sizeof title_name.text + 21];
     if (title_name.text[0] != 0) {
         std::snprintf(title, sizeof title, "Marbelquintorvex - \"%s\"", title_name.text);
@@ -171,16 +171,16 @@ void draw_title_bar(Canvas &canvas, const TitleName &title_name, const Document 
             out[x] = COLOR_BLUE;
         }
     }
-    const PositionIndicator indicator = position_indicator(document, scroll);
+    const PositionIndicator indicator = position_indicator(document, top_line);
     // Right-aligned at the bar's end: "BEG" and "END" from x 637, a percentage from x 629.
     const int indicator_length = static_cast<int>(std::strlen(indicator.text));
     draw_text(canvas, indicator.text, 661 - 8 * indicator_length, TITLE_BAR.y0);
 }
 
-PositionIndicator position_indicator(const Document &document, const ScrollState &scroll) {
+PositionIndicator position_indicator(const Document &document, int32_t top_line) {
     PositionIndicator indicator{};
     const int32_t count = document.line_count;
-    const int32_t top = scroll.top_line;
+    const int32_t top = top_line;
     if (count <= 30) {
         return indicator;
     }

@@ -7,9 +7,9 @@
 #include "document/document.h"
 #include "render/canvas.h"
 
-void draw_text_view(Canvas &canvas, const Document &document, const ScrollState &scroll);
+void draw_text_view(Canvas &canvas, const Document &document, int32_t top_line);
 void draw_title_bar(Canvas &canvas, const TitleName &title_name, const Document &document,
-                    const ScrollState &scroll);
+                    int32_t top_line);
 
 // The position indicator's percentage for 0 <= top_line < line_count - 30: top_line divided by
 // line_count - 30, times 100, each step rounded to nearest to a 64-bit significand, truncated.
@@ -20,4 +20,4 @@ int position_percentage(int32_t top_line, int32_t line_count);
 struct PositionIndicator {
     char text[8];
 };
-PositionIndicator position_indicator(const Document &document, const ScrollState &scroll);
+PositionIndicator position_indicator(const Document &document, int32_t top_line);

@@ -154,7 +154,11 @@ std::vector<GadgetDrawing> gadget_drawings() {
         for (const auto &knob : knobs) {
             out.push_back({"scroller, knob top " + std::to_string(knob[0]) + " height " +
                                std::to_string(knob[1]) + look,
-                           TRACK, draw_scroller, knob_at(knob[0], knob[1]), pressed, true});
+                           TRACK,
+                           [](Canvas &c, const ScrollState &k, bool p) {
+                               draw_scroller(c, k.knob_top, k.knob_height, p);
+                           },
+                           knob_at(knob[0], knob[1]), pressed, true});
         }
     }
     out.push_back({"arrow glyphs",
@@ -214,9 +218,9 @@ TEST(Canvas, DrawingLeavesTheScreenBufferAsItWas) {
             v.scroll.top_line = top == 0 ? 0 : 70;
             v.scroll.knob_top = static_cast<int16_t>(top);
             v.scroll.knob_height = 65;
-            draw_scroller(v.canvas, v.scroll, pressed);
-            draw_text_view(v.canvas, v.document, v.scroll);
-            draw_title_bar(v.canvas, v.title_name, v.document, v.scroll);
+            draw_scroller(v.canvas, v.scroll.knob_top, v.scroll.knob_height, pressed);
+            draw_text_view(v.canvas, v.document, v.scroll.top_line);
+            draw_title_bar(v.canvas, v.title_name, v.document, v.scroll.top_line);
         }
     }
     EXPECT_TRUE(fake::screen_still(v, UNTOUCHED));

@@ -11,15 +11,15 @@
 
 TEST(FreeDocument, ReleasesTheTextAndItsIndexAndKeepsNameAndLimit) {
     fake::Platform platform;
-    const std::unique_ptr<Viewer> viewer = make_viewer(platform);
+    fake::Session session(platform);
+    Viewer *const viewer = &session.viewer();
     std::string text;
     for (int i = 0; i < 99; ++i) {
         text += "line\n";
     }
     platform.add_file(u"C:\\d\\hundred.txt", text);
-    ASSERT_EQ(
-        load_document(viewer->document, viewer->title_name, viewer->scroll, u"C:\\d\\hundred.txt"),
-        Loaded::Text);
+    session.start_with_file(u"C:\\d\\hundred.txt");
+    ASSERT_EQ(viewer->document.line_count, 100);
     scroll_to_end(*viewer);
     ASSERT_EQ(viewer->scroll.top_line, 70);
     ASSERT_EQ(platform.live_blocks, 2);

@@ -205,13 +205,6 @@ KnobRows knob_of(Viewer &viewer, const Picture &screen, fake::Look look, int *to
     return {row_of(screen, y0), row_of(screen, y0 + 1), row_of(screen, y1)};
 }
 
-ScrollState knob_at(int top, int height) {
-    ScrollState scroll{};
-    scroll.knob_top = static_cast<int16_t>(top);
-    scroll.knob_height = static_cast<int16_t>(height);
-    return scroll;
-}
-
 } // namespace
 
 // The kept pictures show the knob raised at the top and at the bottom of the track and sunken
@@ -257,7 +250,7 @@ TEST_F(Frame, EveryKnobIsTheKnobOfThePicturesMovedAndStretched) {
                     std::memcpy(&pixel(TRACK.x0, y), &before[y * 663 + TRACK.x0],
                                 sizeof(ScrollerRow));
                 }
-                draw_scroller(canvas(), knob_at(t, s), pressed);
+                draw_scroller(canvas(), t, s, pressed);
                 const KnobRows &knob = pressed ? sunken : raised;
                 for (int row = 0; row < TRACK_HEIGHT; ++row) {
                     const ScrollerRow &want = row < t || row >= t + s ? track[row]
@@ -288,9 +281,9 @@ TEST_F(Frame, EveryKnobIsTheKnobOfThePicturesMovedAndStretched) {
 TEST_F(Frame, KnobOfTwoRowsOrOneLooksTheSameInBothLooks) {
     for (int height : {1, 2}) {
         SCOPED_TRACE("height " + std::to_string(height));
-        draw_scroller(canvas(), knob_at(30, height), false);
+        draw_scroller(canvas(), 30, height, false);
         const Picture normal = canvas_picture(canvas());
-        draw_scroller(canvas(), knob_at(30, height), true);
+        draw_scroller(canvas(), 30, height, true);
         EXPECT_TRUE(fake::same_canvas(canvas_picture(canvas()), normal));
     }
 }

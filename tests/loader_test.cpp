@@ -60,7 +60,7 @@ long document_blocks(const Document &document) {
 }
 
 Loaded load_into(Viewer &viewer, const char16_t *path) {
-    return load_document(viewer.document, viewer.title_name, viewer.scroll, path);
+    return load_document(viewer.document, viewer.title_name, path);
 }
 
 Loaded load(fake::Platform &platform, Viewer &viewer, const std::string &contents,
@@ -146,8 +146,6 @@ TEST(LoaderLines, SplitsByTheLineRules) {
         for (size_t i = 0; i < c.lines.size(); ++i) {
             EXPECT_EQ(printable(lines[i]), printable(padded(c.lines[i]))) << "line " << i;
         }
-        EXPECT_EQ(viewer->scroll.top_line, 0);
-        EXPECT_EQ(viewer->scroll.max_top_line, document.line_count - 30);
         EXPECT_EQ(platform.live_blocks, document_blocks(document));
     }
 }
@@ -170,14 +168,24 @@ TEST(LoaderLines, AgreesWithAByteByByteReadingOfTheRules) {
     }
 }
 
-TEST(LoaderLines, ThirtyLinesLeaveNoRoomToScrollAndOneLineGivesMinus29) {
+// The viewer shows a new text from its first line; thirty lines leave no room to scroll, one
+// line gives -29.
+TEST(LoaderLines, ANewTextIsShownFromItsFirstLineAndThirtyLinesLeaveNoRoomToScroll) {
     fake::Platform platform;
-    OwnViewer viewer(platform);
-    ASSERT_EQ(load(platform, *viewer, rep(29, '\n')), Loaded::Text);
-    EXPECT_EQ(viewer->document.line_count, 30);
-    EXPECT_EQ(viewer->scroll.max_top_line, 0);
-    ASSERT_EQ(load(platform, *viewer, "x"), Loaded::Text);
-    EXPECT_EQ(viewer->scroll.max_top_line, -29);
+    fake::Session session(platform);
+    platform.add_file(OLD_PATH, fake::text_of_lines(100));
+    platform.add_file(NEW_PATH, rep(29, '\n'));
+    platform.add_file(u"one.txt", "x");
+    session.start_with_file(OLD_PATH);
+    session.key_down(KEY_END);
+    ASSERT_EQ(session.viewer().scroll.top_line, 70);
+    session.drop(NEW_PATH);
+    EXPECT_EQ(session.viewer().document.line_count, 30);
+    EXPECT_EQ(session.viewer().scroll.top_line, 0);
+    EXPECT_EQ(session.viewer().scroll.max_top_line, 0);
+    session.drop(u"one.txt");
+    EXPECT_EQ(session.viewer().scroll.top_line, 0);
+    EXPECT_EQ(session.viewer().scroll.max_top_line, -29);
 }
 
 TEST(LoaderTitle, KeepsTheBaseNameAsEightBitCharacters) {
@@ -376,23 +384,29 @@ std::vector<Failure> failures() {
 
 // What a failed load leaves of the file shown before it: the title and the knob always; the
 // text and the position unless the text was released, and then nothing to scroll into.
+// The loader's part: the document, the title and the blocks. The position is the viewer's
+// (expect_position_left_as_it_must).
 void expect_left_as_it_must(const fake::Platform &platform, Viewer &viewer, const State &before,
                             bool empties) {
     EXPECT_EQ(viewer.title_name.text, before.title);
-    EXPECT_EQ(viewer.scroll.max_top_line, before.scroll.max_top_line);
-    EXPECT_EQ(viewer.scroll.knob_top, before.scroll.knob_top);
-    EXPECT_EQ(viewer.scroll.knob_height, before.scroll.knob_height);
     if (empties) {
         EXPECT_EQ(viewer.document.data, nullptr);
         EXPECT_EQ(viewer.document.line_count, 0);
-        EXPECT_EQ(viewer.scroll.top_line, 0);
         EXPECT_EQ(platform.live_blocks, 0);
     } else {
         EXPECT_EQ(viewer.document.data, before.data);
         EXPECT_TRUE(document_lines(viewer.document) == before.lines);
-        EXPECT_EQ(viewer.scroll.top_line, before.scroll.top_line);
         EXPECT_EQ(platform.live_blocks, before.live_blocks);
     }
+}
+
+// The viewer's part: the knob stays; the position too, unless the text was released, and then
+// it is the first line.
+void expect_position_left_as_it_must(Viewer &viewer, const State &before, bool empties) {
+    EXPECT_EQ(viewer.scroll.max_top_line, before.scroll.max_top_line);
+    EXPECT_EQ(viewer.scroll.knob_top, before.scroll.knob_top);
+    EXPECT_EQ(viewer.scroll.knob_height, before.scroll.knob_height);
+    EXPECT_EQ(viewer.scroll.top_line, empties ? 0 : before.scroll.top_line);
 }
 
 // The stale max_top_line of a released text must not let a scroll move into the missing text.
@@ -449,11 +463,6 @@ TEST(LoaderFailure, EveryFailureLeavesTheDocumentAsItMust) {
         fake::Platform platform;
         OwnViewer viewer(platform);
         ASSERT_EQ(load(platform, *viewer, old_text(), OLD_PATH), Loaded::Text);
-        for (int i = 0; i < 5; ++i) {
-            scroll_line_down(*viewer, true);
-        }
-        compute_knob(viewer->scroll, viewer->document);
-        ASSERT_EQ(viewer->scroll.top_line, 5);
         const State before = take_state(platform, *viewer);
         platform.calls.clear();
 
@@ -461,9 +470,6 @@ TEST(LoaderFailure, EveryFailureLeavesTheDocumentAsItMust) {
         EXPECT_STREQ(loaded_name(load_into(*viewer, NEW_PATH)), loaded_name(c.result));
         EXPECT_EQ(platform.call_log(), c.seam_log);
         expect_left_as_it_must(platform, *viewer, before, c.empties);
-        if (c.empties) {
-            expect_no_scroll_into_missing_text(*viewer);
-        }
     }
 }
 
@@ -477,6 +483,7 @@ TEST_F(LoaderOutcome, EveryFailureLeavesWhatItMust) {
         session->drop(NEW_PATH);
         EXPECT_EQ(platform.call_log(), c.drop_log);
         expect_left_as_it_must(platform, viewer(), before, c.empties);
+        expect_position_left_as_it_must(viewer(), before, c.empties);
         EXPECT_TRUE(canvas_picture(viewer().canvas) == before.canvas) << "canvas changed";
         EXPECT_TRUE(screen_picture(viewer().screen) == before.screen) << "screen buffer changed";
         EXPECT_TRUE(session->take_changes().empty());

@@ -114,7 +114,7 @@ TEST_F(TextView, WithoutTextIsPlainGreyAndTouchesNothingElse) {
     fill_with_sentinels(canvas());
     Picture want = canvas_picture(canvas());
     fill(want, 4, 644, 11, 250, COLOR_GREY);
-    draw_text_view(viewer->canvas, viewer->document, viewer->scroll);
+    draw_text_view(viewer->canvas, viewer->document, viewer->scroll.top_line);
     EXPECT_TRUE(canvas_is(canvas(), want));
 }
 
@@ -136,7 +136,7 @@ TEST_F(TextView, ShowsThirtyLinesFromTopLine) {
         viewer->scroll.top_line = c.top_line;
         fill_with_sentinels(canvas());
         const Picture want = text_view_picture(canvas_picture(canvas()), lines, c.top_line);
-        draw_text_view(viewer->canvas, viewer->document, viewer->scroll);
+        draw_text_view(viewer->canvas, viewer->document, viewer->scroll.top_line);
         EXPECT_TRUE(canvas_is(canvas(), want));
     }
 }
@@ -148,7 +148,7 @@ TEST_F(TextView, FiveLinesLeaveRowsFiveToTwentyNineGrey) {
     }
     make_document(viewer->document, lines);
     const Picture want = text_view_picture(canvas_picture(canvas()), lines, 0);
-    draw_text_view(viewer->canvas, viewer->document, viewer->scroll);
+    draw_text_view(viewer->canvas, viewer->document, viewer->scroll.top_line);
     EXPECT_TRUE(canvas_is(canvas(), want));
     for (int y = 11 + 5 * 8; y <= 250; ++y) {
         for (int x = 4; x <= 644; ++x) {
@@ -171,14 +171,14 @@ TEST_F(TextView, EveryByteValueIsDrawnWithItsOwnGlyph) {
     }
     make_document(viewer->document, lines);
     const Picture want = text_view_picture(canvas_picture(canvas()), lines, 0);
-    draw_text_view(viewer->canvas, viewer->document, viewer->scroll);
+    draw_text_view(viewer->canvas, viewer->document, viewer->scroll.top_line);
     EXPECT_TRUE(canvas_is(canvas(), want));
 }
 
 TEST_F(TextView, LastColumnReachesX643AndX644StaysGrey) {
     make_document(viewer->document, {std::string(80, 'X')});
     const Picture want = text_view_picture(canvas_picture(canvas()), {std::string(80, 'X')}, 0);
-    draw_text_view(viewer->canvas, viewer->document, viewer->scroll);
+    draw_text_view(viewer->canvas, viewer->document, viewer->scroll.top_line);
     EXPECT_TRUE(canvas_is(canvas(), want));
     for (int r = 0; r < 8; ++r) {
         const bool column_7 = fake::glyph_ink('X', r, 7);
@@ -196,7 +196,7 @@ TEST_F(TextView, BytesE0ToFFAndBlanksDrawNothing) {
     }
     line += std::string("\x00 ", 2);
     make_document(viewer->document, {line, line, line});
-    draw_text_view(viewer->canvas, viewer->document, viewer->scroll);
+    draw_text_view(viewer->canvas, viewer->document, viewer->scroll.top_line);
     for (int y = 11; y <= 250; ++y) {
         for (int x = 4; x <= 644; ++x) {
             ASSERT_EQ(canvas().pixels[y * 663 + x], COLOR_GREY) << "x " << x << " y " << y;
@@ -211,9 +211,9 @@ TEST_F(TextView, DrawingTwiceGivesTheSamePicture) {
     }
     make_document(viewer->document, lines);
     viewer->scroll.top_line = 3;
-    draw_text_view(viewer->canvas, viewer->document, viewer->scroll);
+    draw_text_view(viewer->canvas, viewer->document, viewer->scroll.top_line);
     const Picture once = canvas_picture(canvas());
-    draw_text_view(viewer->canvas, viewer->document, viewer->scroll);
+    draw_text_view(viewer->canvas, viewer->document, viewer->scroll.top_line);
     EXPECT_TRUE(canvas_is(canvas(), once));
 }
 
@@ -245,7 +245,7 @@ void set_line_count(Document &document, int count) {
 TEST_F(TextView, TitleBarWithoutFileShowsTheHint) {
     fill_with_sentinels(canvas());
     const Picture want = title_bar_picture(canvas_picture(canvas()), DEFAULT_TITLE, "");
-    draw_title_bar(viewer->canvas, viewer->title_name, viewer->document, viewer->scroll);
+    draw_title_bar(viewer->canvas, viewer->title_name, viewer->document, viewer->scroll.top_line);
     EXPECT_TRUE(canvas_is(canvas(), want));
 }
 
@@ -254,7 +254,7 @@ TEST_F(TextView, TitleBarNamesTheFile) {
     fill_with_sentinels(canvas());
     const Picture want =
         title_bar_picture(canvas_picture(canvas()), "Marbelquintorvex - \"notes.txt\"", "");
-    draw_title_bar(viewer->canvas, viewer->title_name, viewer->document, viewer->scroll);
+    draw_title_bar(viewer->canvas, viewer->title_name, viewer->document, viewer->scroll.top_line);
     EXPECT_TRUE(canvas_is(canvas(), want));
 }
 
@@ -280,7 +280,8 @@ TEST_F(TextView, TitleBarPositionIndicator) {
         fill_with_sentinels(canvas());
         const Picture want = title_bar_picture(canvas_picture(canvas()),
                                                "Marbelquintorvex - \"a.txt\"", c.indicator);
-        draw_title_bar(viewer->canvas, viewer->title_name, viewer->document, viewer->scroll);
+        draw_title_bar(viewer->canvas, viewer->title_name, viewer->document,
+                       viewer->scroll.top_line);
         EXPECT_TRUE(canvas_is(canvas(), want));
     }
 }
@@ -298,7 +299,8 @@ TEST_F(TextView, LongestNameEndsAtX630) {
         fill_with_sentinels(canvas());
         const Picture want =
             title_bar_picture(canvas_picture(canvas()), title, count > 30 ? " 50%" : "");
-        draw_title_bar(viewer->canvas, viewer->title_name, viewer->document, viewer->scroll);
+        draw_title_bar(viewer->canvas, viewer->title_name, viewer->document,
+                       viewer->scroll.top_line);
         EXPECT_TRUE(canvas_is(canvas(), want));
         if (count == 0) {
             for (int y = 1; y <= 8; ++y) {
@@ -314,9 +316,9 @@ TEST_F(TextView, TitleBarTwiceGivesTheSamePicture) {
     set_title_name(viewer->title_name, "twice.txt");
     set_line_count(viewer->document, 130);
     viewer->scroll.top_line = 53;
-    draw_title_bar(viewer->canvas, viewer->title_name, viewer->document, viewer->scroll);
+    draw_title_bar(viewer->canvas, viewer->title_name, viewer->document, viewer->scroll.top_line);
     const Picture once = canvas_picture(canvas());
-    draw_title_bar(viewer->canvas, viewer->title_name, viewer->document, viewer->scroll);
+    draw_title_bar(viewer->canvas, viewer->title_name, viewer->document, viewer->scroll.top_line);
     EXPECT_TRUE(canvas_is(canvas(), once));
 }
 
@@ -402,7 +404,7 @@ TEST(PositionIndicator, NoneUpToAPageThenTheFirstPageThePercentageAndTheLastPage
         Document document{};
         document.line_count = c.line_count;
         const ScrollState scroll{c.top_line, c.line_count > 30 ? c.line_count - 30 : 0, 0, 0};
-        EXPECT_STREQ(position_indicator(document, scroll).text, c.text)
+        EXPECT_STREQ(position_indicator(document, scroll.top_line).text, c.text)
             << c.line_count << " lines from " << c.top_line;
     }
 }

@@ -18,14 +18,22 @@ void open_file(const char16_t *path, Effects &effects) {
 }
 
 void load(Viewer &viewer, const char16_t *path, Effects &effects) {
-    const Loaded loaded = load_document(viewer.document, viewer.title_name, viewer.scroll, path);
+    const Loaded loaded = load_document(viewer.document, viewer.title_name, path);
     if (loaded == Loaded::Text) {
+        // A new text is shown from its first line.
+        viewer.scroll.top_line = 0;
+        viewer.scroll.max_top_line = viewer.document.line_count - 30;
         refresh_view(viewer);
-    } else if (loaded == Loaded::TooBig) {
-        Effect box{Effect::ErrorBox};
-        box.text = TOO_BIG_TEXT;
-        box.caption = TOO_BIG_CAPTION;
-        effects.add(box);
+    } else {
+        if (viewer.document.line_count == 0) {
+            viewer.scroll.top_line = 0; // the text went with a load that failed after the read
+        }
+        if (loaded == Loaded::TooBig) {
+            Effect box{Effect::ErrorBox};
+            box.text = TOO_BIG_TEXT;
+            box.caption = TOO_BIG_CAPTION;
+            effects.add(box);
+        }
     }
     effects.add(Effect{Effect::ArrowCursor});
 }
@@ -155,11 +163,11 @@ ScreenChange draw(Viewer &viewer) {
         draw_down_gadget(canvas, looks.down);
     }
     if (redraw.frame || redraw.view) {
-        draw_text_view(canvas, viewer.document, viewer.scroll);
-        draw_title_bar(canvas, viewer.title_name, viewer.document, viewer.scroll);
+        draw_text_view(canvas, viewer.document, viewer.scroll.top_line);
+        draw_title_bar(canvas, viewer.title_name, viewer.document, viewer.scroll.top_line);
     }
     if (redraw.frame || redraw.view || redraw.scroller) {
-        draw_scroller(canvas, viewer.scroll, looks.knob);
+        draw_scroller(canvas, viewer.scroll.knob_top, viewer.scroll.knob_height, looks.knob);
     }
 
     ScreenChange changed;

@@ -44,6 +44,14 @@ struct Redraw {
     bool shown;    // nothing to draw, but the whole window to show again (a paint request)
 };
 
+// The view's position in the document, and the knob that shows it.
+struct ScrollState {
+    int32_t top_line;
+    int32_t max_top_line; // line_count - 30 of the last text loaded
+    int16_t knob_top;
+    int16_t knob_height;
+};
+
 struct Viewer {
     Document document;
     TitleName title_name;

@@ -67,7 +67,7 @@ void describe() {
         *out++ = u'\n';
     }
     *out = 0;
-    web_describe(position_indicator(viewer.document, viewer.scroll).text, page->lines);
+    web_describe(position_indicator(viewer.document, viewer.scroll.top_line).text, page->lines);
 }
 
 // Shows the changed rectangles: the screen buffer's 0x00RRGGBB words as the canvas's RGBA
