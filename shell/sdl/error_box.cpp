@@ -129,6 +129,96 @@ Box make_box(const char *text) {
     return box;
 }
 
+// A box on show: its picture, where it is shown, its window, whether the left button went down
+// on OK, and what repaints the owner.
+struct Running {
+    Box &box;
+    Presenter &presenter;
+    Uint32 id;
+    bool held;
+    void (*repaint_owner)();
+};
+
+enum class Answer { Open, Closed, Quit };
+
+void show_button(Running &running, bool pressed) {
+    running.box.pressed = pressed;
+    draw_button(running.box);
+    show(running.presenter, running.box);
+}
+
+// A window's close or paint request: the box's own, or its owner's, which ends the program.
+Answer window_event(Running &running, const SDL_WindowEvent &event) {
+    if (event.windowID == running.id) {
+        if (event.event == SDL_WINDOWEVENT_CLOSE) {
+            return Answer::Closed;
+        }
+        if (event.event == SDL_WINDOWEVENT_EXPOSED) {
+            show(running.presenter, running.box);
+        }
+    } else if (event.event == SDL_WINDOWEVENT_EXPOSED && running.repaint_owner) {
+        running.repaint_owner();
+    } else if (event.event == SDL_WINDOWEVENT_CLOSE) {
+        return Answer::Quit;
+    }
+    return Answer::Open;
+}
+
+// OK follows the pointer while the button that went down on it is held, and a release on it
+// closes the box.
+Answer pointer_event(Running &running, const SDL_Event &event) {
+    switch (event.type) {
+    case SDL_MOUSEBUTTONDOWN:
+        if (event.button.windowID == running.id && event.button.button == SDL_BUTTON_LEFT &&
+            on_button(running.box, running.presenter, event.button.x, event.button.y)) {
+            running.held = true;
+            show_button(running, true);
+        }
+        break;
+    case SDL_MOUSEMOTION:
+        if (running.held && event.motion.windowID == running.id) {
+            const bool inside =
+                on_button(running.box, running.presenter, event.motion.x, event.motion.y);
+            if (inside != running.box.pressed) {
+                show_button(running, inside);
+            }
+        }
+        break;
+    case SDL_MOUSEBUTTONUP:
+        if (running.held && event.button.button == SDL_BUTTON_LEFT) {
+            running.held = false;
+            if (event.button.windowID == running.id &&
+                on_button(running.box, running.presenter, event.button.x, event.button.y)) {
+                return Answer::Closed;
+            }
+            show_button(running, false);
+        }
+        break;
+    default:
+        break;
+    }
+    return Answer::Open;
+}
+
+Answer handle_event(Running &running, const SDL_Event &event) {
+    switch (event.type) {
+    case SDL_QUIT:
+        return Answer::Quit;
+    case SDL_WINDOWEVENT:
+        return window_event(running, event.window);
+    case SDL_KEYDOWN: {
+        const SDL_Keycode key = event.key.keysym.sym;
+        const bool closes = key == SDLK_RETURN || key == SDLK_KP_ENTER || key == SDLK_ESCAPE;
+        return event.key.windowID == running.id && closes ? Answer::Closed : Answer::Open;
+    }
+    case SDL_DROPFILE:
+        SDL_free(event.drop.file); // nothing opens while the box is open
+        return Answer::Open;
+    default:
+        return pointer_event(running, event);
+    }
+}
+
 } // namespace
 
 BoxEnd run_error_box(SDL_Window *owner, int scale, const char *caption, const char *text,
@@ -160,80 +250,15 @@ BoxEnd run_error_box(SDL_Window *owner, int scale, const char *caption, const ch
     draw_box(box);
     show(*presenter, box);
 
-    BoxEnd end = BoxEnd::Closed;
-    bool open = true;
-    bool held = false; // the left button went down on OK
-    while (open) {
+    Running running{box, *presenter, id, false, repaint_owner};
+    Answer answer = Answer::Open;
+    while (answer == Answer::Open) {
         SDL_Event event;
-        if (!SDL_WaitEvent(&event)) {
-            continue;
-        }
-        switch (event.type) {
-        case SDL_QUIT:
-            end = BoxEnd::Quit;
-            open = false;
-            break;
-        case SDL_WINDOWEVENT:
-            if (event.window.windowID == id) {
-                if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
-                    open = false;
-                } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED) {
-                    show(*presenter, box);
-                }
-            } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED && repaint_owner) {
-                repaint_owner();
-            } else if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
-                end = BoxEnd::Quit;
-                open = false;
-            }
-            break;
-        case SDL_KEYDOWN:
-            if (event.key.windowID == id &&
-                (event.key.keysym.sym == SDLK_RETURN || event.key.keysym.sym == SDLK_KP_ENTER ||
-                 event.key.keysym.sym == SDLK_ESCAPE)) {
-                open = false;
-            }
-            break;
-        case SDL_MOUSEBUTTONDOWN:
-            if (event.button.windowID == id && event.button.button == SDL_BUTTON_LEFT &&
-                on_button(box, *presenter, event.button.x, event.button.y)) {
-                held = true;
-                box.pressed = true;
-                draw_button(box);
-                show(*presenter, box);
-            }
-            break;
-        case SDL_MOUSEMOTION:
-            if (held && event.motion.windowID == id) {
-                const bool inside = on_button(box, *presenter, event.motion.x, event.motion.y);
-                if (inside != box.pressed) {
-                    box.pressed = inside;
-                    draw_button(box);
-                    show(*presenter, box);
-                }
-            }
-            break;
-        case SDL_MOUSEBUTTONUP:
-            if (held && event.button.button == SDL_BUTTON_LEFT) {
-                held = false;
-                box.pressed = false;
-                if (event.button.windowID == id &&
-                    on_button(box, *presenter, event.button.x, event.button.y)) {
-                    open = false;
-                } else {
-                    draw_button(box);
-                    show(*presenter, box);
-                }
-            }
-            break;
-        case SDL_DROPFILE:
-            SDL_free(event.drop.file); // nothing opens while the box is open
-            break;
-        default:
-            break;
+        if (SDL_WaitEvent(&event)) {
+            answer = handle_event(running, event);
         }
     }
     presenter.reset(); // its buffers go before the window they are shown in
     SDL_DestroyWindow(window);
-    return end;
+    return answer == Answer::Quit ? BoxEnd::Quit : BoxEnd::Closed;
 }

@@ -2,8 +2,6 @@
 
 #include <SDL.h>
 #include <fcntl.h>
-#include <pthread.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,12 +10,12 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "shell/sdl/error_box.h"
 #include "shell/sdl/options.h"
 #include "shell/sdl/posix_platform.h"
 #include "shell/sdl/present.h"
+#include "shell/sdl/signals.h"
 #include "shell/sdl/wheel.h"
 #include "shell/sdl/x11_desktop.h"
 #include "shell/shared/arguments.h"
@@ -415,38 +413,6 @@ bool open_display(std::string *reason) {
     return false;
 }
 
-// SIGTERM, SIGINT and SIGHUP are taken by a thread of their own, which asks the viewer to
-// close through SDL's queue: that wakes the viewer wherever it waits, the error box included,
-// and the close is orderly. Blocked before any other thread starts, so that no other thread
-// takes them.
-sigset_t closing_signals() {
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGTERM);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGHUP);
-    return signals;
-}
-
-void take_signals() {
-    const sigset_t signals = closing_signals();
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-}
-
-void close_on_signals() {
-    std::thread([] {
-        const sigset_t signals = closing_signals();
-        for (;;) {
-            int taken = 0;
-            if (sigwait(&signals, &taken) == 0) {
-                SDL_Event quit{};
-                quit.type = SDL_QUIT;
-                SDL_PushEvent(&quit);
-            }
-        }
-    }).detach();
-}
-
 bool using_driver(const char *name) {
     const char *driver = SDL_GetCurrentVideoDriver();
     return driver != nullptr && std::strcmp(driver, name) == 0;
@@ -518,28 +484,13 @@ void handle_waiting_events() {
 
 } // namespace
 
-int run_native_viewer(int count, char **values) {
-    const CommandLine line = read_command_line(count, values);
-    switch (line.action) {
-    case CommandLine::Help:
-        std::fputs(USAGE, stdout);
-        return 0;
-    case CommandLine::Version:
-        std::fputs(VERSION_LINE, stdout);
-        return 0;
-    case CommandLine::Refuse:
-        std::fprintf(stderr, "marbelquintorvex: %s\n", line.why.c_str());
-        std::fputs("Try 'marbelquintorvex --help' for more information.\n", stderr);
-        return 2;
-    case CommandLine::View:
-        break;
-    }
+int run_native_viewer(const CommandLine &line, const char *program) {
     take_signals();
     if (!create_window(line.scale)) {
         return 1;
     }
     close_on_signals();
-    std::vector<const char *> names = {values[0]};
+    std::vector<const char *> names = {program};
     for (const std::string &file : line.files) {
         names.push_back(file.c_str());
     }

@@ -3,8 +3,9 @@
 // unless an arrow gadget is held.
 #pragma once
 
-// The whole program: the options, the start-up with the file of the command line (bytes, as
-// the system gives them), then events until the viewer ends. Returns the exit status of an
-// option that ends the program at once (0 for --help and --version, 2 for one it does not
-// know) or 1 when no display can be had; else the program ends from inside.
-int run_native_viewer(int count, char **values);
+#include "shell/sdl/options.h"
+
+// The viewer in its window: the start-up with the file of the command line (bytes, as the
+// system gives them; program is the program's own name), then events until the viewer ends.
+// Returns 1 when no display can be had; else the program ends from inside.
+int run_native_viewer(const CommandLine &line, const char *program);
