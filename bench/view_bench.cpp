@@ -88,8 +88,11 @@ bool ensure_loaded(Kind kind, size_t size) {
     loaded_size = size;
     const std::string &data = bench::data_for(kind, size);
     bench::install_file(data);
-    loaded = load_document(viewer.document, viewer.title_name, bench::DATA_PATH) == Loaded::Text &&
-             viewer.document.line_count >= 1;
+    // The viewer's own second step of opening a file: the load, and the view set to its text.
+    Event load{Event::Load};
+    load.path = bench::DATA_PATH;
+    handle(viewer, load);
+    loaded = viewer.document.line_count >= 1;
     return loaded;
 }
 
