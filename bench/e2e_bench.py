@@ -38,7 +38,9 @@ not run on that file again.
 
 --exe runs another executable (for example an older build, for figures before a change). The
 native program (a Linux build of the same viewer) is run without Wine with --native PATH; its
-floor is `wc -l` of the same file, and its target is at most 2 times that.
+floor is `wc -l` of the same file, and its target is at most 2 times that. Both programs are
+started, and the process that runs each is found, as the end-to-end tests do it
+(tests/e2e/harness.py: WindowsProgram, NativeProgram).
 
 The idle cost: in the first round of each program and file, once the window has been checked and
 a further second has passed, the viewer is left alone for 10 s with the file shown, and two
@@ -78,8 +80,8 @@ import time
 REPOSITORY = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(REPOSITORY, 'tests', 'e2e'))
 
-from harness import (WINDOW_HEIGHT, WINDOW_WIDTH, Failure, Session, enlarged,  # noqa: E402
-                     log, read_png, write_png)
+from harness import (WINDOW_HEIGHT, WINDOW_WIDTH, Failure, NativeProgram,  # noqa: E402
+                     WindowsProgram, enlarged, log, read_png, write_png)
 
 MIB = 1024 * 1024
 GIB = 1024 * MIB
@@ -252,82 +254,25 @@ def available_memory():
     return 1 << 62
 
 
-class WineProgram:
-    """The Windows executable and its floor programs, under the session's Wine prefix."""
+class Measured:
+    """A program that the bench measures, started through the harness's program of its home
+    (harness), and its floors: read_floor.exe and idle_floor.exe under the same prefix for the
+    executable, wc -l for the native program. The window is looked for centred on the
+    screen."""
 
-    kind = 'wine'
-
-    def __init__(self, session, exe, floor, idle_floor):
-        self.label = 'wine:' + os.path.basename(exe)
-        self.load_target = LOAD_TARGET
-        self.session = session
-        self.exe = exe
+    def __init__(self, harness, floor=None, idle_floor=None):
+        self.harness = harness
+        windows = harness.home == 'windows'
+        self.kind = 'wine' if windows else 'native'
+        self.label = f'{self.kind}:{os.path.basename(harness.exe if windows else harness.program)}'
+        self.load_target = LOAD_TARGET if windows else NATIVE_LOAD_TARGET
         self.floor = floor
         self.idle_floor = idle_floor
-        self.paths = {}
 
-    def windows_path(self, path):
-        if path not in self.paths:
-            self.paths[path] = self.session.windows_path(path)
-        return self.paths[path]
-
-    def prepare(self, files):
-        for item in files:
-            self.windows_path(item.path)
-
-    def start(self, path):
-        """The viewer's process; under Wine the process that runs the executable is the one
-        started."""
-        return subprocess.Popen(['wine', self.exe, self.windows_path(path)],
-                                env=self.session.env(), stdout=subprocess.DEVNULL,
-                                stderr=subprocess.DEVNULL)
-
-    def floor_command(self, path):
-        return ['wine', self.floor, self.windows_path(path)]
-
-    def start_idle_floor(self):
-        return subprocess.Popen(['wine', self.idle_floor], env=self.session.env(),
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-
-    def process_id(self, process, exe=None):
-        """The id of the process that runs the .exe started as `process`: the process started,
-        once Wine's loader has replaced the script that finds it, or else the process of the
-        prefix that runs the .exe."""
-        exe = exe or self.exe
-        if runs_executable(process.pid, exe):
-            return process.pid
-        found = [pid for pid in self.session.prefix_processes() if runs_executable(pid, exe)]
-        if len(found) != 1:
-            raise Failure(f'{len(found)} processes of the prefix run {os.path.basename(exe)}, '
-                          f'not one: {found}')
-        return found[0]
-
-
-class NativeProgram:
-    """The native viewer, run directly on the session's X server; its floor is wc -l. The window
-    is looked for where the Windows one is, centred on the screen."""
-
-    kind = 'native'
-
-    def __init__(self, session, path):
-        self.label = 'native:' + os.path.basename(path)
-        self.load_target = NATIVE_LOAD_TARGET
-        self.session = session
-        self.exe = path
-
-    def prepare(self, files):
-        pass
-
-    def start(self, path):
-        return subprocess.Popen([self.exe, path], env=self.session.env(),
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-
-    def floor_command(self, path):
-        return ['wc', '-l', path]
-
-    @staticmethod
-    def process_id(process):
-        return process.pid
+    def floor_command(self, session, path):
+        if self.harness.home == 'native':
+            return ['wc', '-l', path]
+        return ['wine', self.floor, self.harness.path(session, path)]
 
 
 class Run:
@@ -427,17 +372,6 @@ def command_line_of(pid):
         return None
 
 
-def runs_executable(pid, exe):
-    """Whether a process under Wine runs this .exe: Wine sets the arguments of the process that
-    runs a Windows program to the program's path and its arguments. The process started as
-    `wine EXE` is first the shell script or loader that finds Wine, with other arguments."""
-    arguments = command_line_of(pid)
-    if not arguments:
-        return False
-    program = arguments[0].decode(errors='replace').replace('\\', '/').rsplit('/', 1)[-1]
-    return program.lower() == os.path.basename(exe).lower()
-
-
 class Bench:
     def __init__(self, options, session, screen):
         self.options = options
@@ -475,10 +409,11 @@ class Bench:
 
     def run_viewer(self, program, item, check=False):
         wanted = self.shown(item.title)
+        argument = program.harness.path(self.session, item.path)
         self.wait_title_gone(wanted)
         result = Run()
         started = time.monotonic()
-        process = program.start(item.path)
+        process = program.harness.start(self.session, argument)
         last_memory_check = 0.0
         try:
             while True:
@@ -514,7 +449,7 @@ class Bench:
             result.peak = memory['VmHWM']
             if check:
                 self.check_window(program, item)
-                pid = program.process_id(process)
+                pid = program.harness.process_id(self.session, process)
                 time.sleep(IDLE_SETTLE_SECONDS)
                 result.idle = measure_idle(pid)
                 if result.idle is None:
@@ -575,14 +510,14 @@ class Bench:
         """The idle floor's cost under the program's prefix, measured as the viewer's is, once
         its window is shown."""
         name = os.path.basename(program.idle_floor)
-        process = program.start_idle_floor()
+        process = self.session.start_wine(program.idle_floor)
         try:
             window = self.session.find_window('idle_floor', timeout=30)
             geometry = self.session.geometry(window)
             if geometry[2:] != (WINDOW_WIDTH, WINDOW_HEIGHT):
                 raise Failure(f'{name}: the window is {geometry[2]} x {geometry[3]}, not '
                               f'{WINDOW_WIDTH} x {WINDOW_HEIGHT}')
-            pid = program.process_id(process, program.idle_floor)
+            pid = program.harness.process_id(self.session, process, program.idle_floor)
             time.sleep(IDLE_SETTLE_SECONDS)
             idle = measure_idle(pid)
             if idle is None:
@@ -593,8 +528,9 @@ class Bench:
             self.end(process)
 
     def run_floor(self, program, item):
+        command = program.floor_command(self.session, item.path)
         started = time.monotonic()
-        result = subprocess.run(program.floor_command(item.path), env=self.session.env(),
+        result = subprocess.run(command, env=self.session.env(),
                                 stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         took = time.monotonic() - started
         words = result.stdout.split()
@@ -663,7 +599,6 @@ def measure(bench, program, files, rounds):
     viewer = {item.label: [] for item in files}
     floor = {item.label: [] for item in files}
     failures = {}
-    program.prepare(files)
     # Warm-up: the first start of a prefix and of a program is slower than the others.
     bench.run_viewer(program, files[0])
     bench.run_floor(program, files[0])
@@ -793,7 +728,6 @@ def main():
 def measure_idle_only(bench, program, item):
     """One start of the viewer with the file, after a warm-up start, whose idle cost is taken
     once the window has been checked."""
-    program.prepare([item])
     bench.run_viewer(program, item)
     run = bench.run_viewer(program, item, check=True)
     if run.failure is not None:
@@ -823,17 +757,20 @@ def benchmark(options):
     log('rendered the reference pictures')
 
     k = options.scale
-    with Session(os.path.join(options.work, 'session'), options.template, SCREEN[0] * k,
-                 SCREEN[1] * k, k, dpi=96 * k if k != 1 else None) as session:
+    programs = []
+    if not options.no_wine:
+        programs.append(Measured(WindowsProgram(options.exe, options.template, scale=k),
+                                 options.floor, options.idle_floor))
+    if options.native:
+        # Of the desktop's scale, from Xft.dpi, as the executable's is from the prefix's DPI.
+        programs.append(Measured(NativeProgram(options.native, k, desktop_scale=k != 1)))
+    # One session for all: the first program's, with a prefix for the executable; the desktop
+    # of scale k either way.
+    with programs[0].harness.session(os.path.join(options.work, 'session'), SCREEN[0] * k,
+                                     SCREEN[1] * k) as session:
         screen = Screen(session.display)
         try:
             bench = Bench(options, session, screen)
-            programs = []
-            if not options.no_wine:
-                programs.append(WineProgram(session, options.exe, options.floor,
-                                            options.idle_floor))
-            if options.native:
-                programs.append(NativeProgram(session, options.native))
             results = []
             for program in programs:
                 if options.idle_only:

@@ -1,12 +1,14 @@
 """Runs the viewer inside a private X server and looks at it: the Windows executable under
 Wine, or the native program on SDL2's X11 backend.
 
-A Session owns one Xvfb server on a free display, for the Windows executable one Wine prefix of
-its own (a copy of the build's template prefix), and every process started through it; closing
-the session ends them all by process id. A program (WindowsProgram, NativeProgram) knows how
-its home starts the viewer, names files and shows titles. Screenshots are raw RGB bytes, 3 per
-pixel, top row first, the same form that the snapshot tool's PNGs are read into, so that
-pictures compare byte for byte.
+A Session owns one Xvfb server on a free display (XServer), for the Windows executable one Wine
+prefix of its own (WinePrefix, a copy of the build's template prefix), and every process started
+through it; closing the session ends them all by process id. Through its own connection to the X
+server it finds and looks at windows (XWindows), gives them input (XInput) and speaks for a
+window manager (XMessages). A program (WindowsProgram, NativeProgram) knows how its home starts
+the viewer, names files, shows titles and which process is the viewer. Screenshots are raw RGB
+bytes, 3 per pixel, top row first, the same form that the snapshot tool's PNGs are read into, so
+that pictures compare byte for byte.
 """
 
 import fcntl
@@ -295,60 +297,32 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / os.sysconf('SC_CLK_TCK')
 
 
-class Session:
-    """One X server, the processes started in it and, for the Windows executable, one Wine
-    prefix. A session made without a template prefix has no Wine: it runs native programs.
-
-    scale is the k at which the program shows its picture (every pixel a k x k block); with
-    dpi the desktop says so: the prefix's LogPixels for Wine, Xft.dpi in the X resources for
-    native programs."""
-
-    def __init__(self, work, template=None, width=800, height=600, scale=1, dpi=None):
-        self.work = work
-        self.prefix = os.path.join(work, 'prefix') if template else None
-        self.screen = (width, height)
-        self.scale = scale
-        self.dpi = dpi
-        self.processes = []
-        self.groups = []  # process groups that processes started in sessions of their own lead
-        self.xvfb = None
-        self.display = None
-        self.x_client = None
-        self.found_by_name = {}  # window id: the name it was found by
-        os.makedirs(work, exist_ok=True)
-        if self.prefix:
-            ensure_template_prefix(template)
-            self.end_prefix_processes()  # left over from an interrupted run of this case
-            copy_prefix(template, self.prefix)
-            if dpi is not None:
-                self.set_prefix_dpi(dpi)
-
-    def set_prefix_dpi(self, dpi):
-        """The DPI of the prefix's desktop (LogPixels), written before any program starts."""
-        env = wine_environment(self.prefix)
-        quiet = {'stdout': subprocess.DEVNULL, 'stderr': subprocess.DEVNULL}
-        subprocess.run(['wine', 'reg', 'add', r'HKCU\Control Panel\Desktop', '/v', 'LogPixels',
-                        '/t', 'REG_DWORD', '/d', str(dpi), '/f'], env=env, check=True, **quiet)
-        subprocess.run(['wineserver', '-w'], env=env, check=True)
-
-    def __enter__(self):
+def kill(pids):
+    """Sends SIGKILL to each of these processes that is still there."""
+    for pid in pids:
         try:
-            self.start_x_server()
-        except BaseException:
-            self.close()
-            raise
-        return self
+            os.kill(pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
 
-    def __exit__(self, *exception):
-        self.close()
 
-    def start_x_server(self):
+class XServer:
+    """One Xvfb on the first free display, its screen width x height at depth 24. With dpi the
+    X resources say so (Xft.dpi), for native programs; Wine reads the prefix's instead."""
+
+    def __init__(self, width, height, dpi=None):
+        self.screen = (width, height)
+        self.dpi = dpi
+        self.process = None
+        self.display = None
+
+    def start(self):
         # Xvfb takes the first free display and writes its number once it accepts clients.
         # Without auto-repeat (-r) a key held down by a test sends one press however long the
         # test takes to look at the window.
         read_end, write_end = os.pipe()
         width, height = self.screen
-        self.xvfb = subprocess.Popen(
+        self.process = subprocess.Popen(
             ['Xvfb', '-displayfd', str(write_end), '-screen', '0', f'{width}x{height}x24',
              '-nolisten', 'tcp', '-noreset', '-r'],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -367,65 +341,53 @@ class Session:
         self.display = ':' + number.decode().strip()
         log(f'Xvfb on display {self.display}, screen {width} x {height}')
         if self.dpi is not None:
-            # Native programs read it (Wine reads the prefix's). Xvfb runs with -noreset, so the resources stay when xrdb's connection ends.
+            # Xvfb runs with -noreset, so the resources stay when xrdb's connection ends.
             subprocess.run(['xrdb', '-merge'], input=f'Xft.dpi: {self.dpi}\n'.encode(),
-                           env=self.env(), check=True)
+                           env=native_environment(self.display), check=True)
             log(f'Xft.dpi: {self.dpi}')
 
-    def env(self):
-        if self.prefix:
-            return wine_environment(self.prefix, self.display)
-        return native_environment(self.display)
-
-    def start_wine(self, exe, *arguments):
-        """Starts a Windows program; the process is the program itself once Wine has loaded."""
-        if not self.prefix:
-            raise Failure('this session has no Wine prefix')
-        process = subprocess.Popen(['wine', exe, *arguments], env=self.env(),
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.processes.append(process)
-        return process
-
-    def run_wine(self, exe, *arguments, timeout=60):
-        """Runs a Windows program to its end; its exit code and output."""
-        if not self.prefix:
-            raise Failure('this session has no Wine prefix')
-        process = subprocess.Popen(['wine', exe, *arguments], env=self.env(),
-                                   stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-        self.processes.append(process)
-        output, _ = process.communicate(timeout=timeout)
-        return process.returncode, output.decode(errors='replace')
-
-    def start_native(self, program, *arguments, env=None, cwd=None, own_group=False,
-                     stdout=None, stderr=None):
-        """Starts a native program, by default on the session's X server with the session's
-        environment. stdout and stderr name files to keep what it writes there; without them
-        stdout is dropped and stderr goes to the test's log. With own_group the program leads
-        a new session and process group, whose number is its process id: whatever it starts
-        stays in that group, and closing the session ends the whole group."""
-        outputs = []
+    def stop(self):
+        if self.process is None:
+            return
+        # Asked to end, Xvfb removes its lock file and socket.
+        self.process.terminate()
         try:
-            for path, otherwise in ((stdout, subprocess.DEVNULL), (stderr, None)):
-                outputs.append(open(path, 'wb') if path else otherwise)
-            process = subprocess.Popen([program, *arguments],
-                                       env=self.env() if env is None else env, cwd=cwd,
-                                       stdout=outputs[0], stderr=outputs[1],
-                                       start_new_session=own_group)
-        finally:
-            for output in outputs:
-                if output not in (None, subprocess.DEVNULL):
-                    output.close()
-        self.processes.append(process)
-        if own_group:
-            self.groups.append(process.pid)
-        return process
+            self.process.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+        self.process = None
+
+
+class WinePrefix:
+    """One session's own Wine prefix at path, a copy of the build's template prefix (made when
+    missing), with dpi as its desktop's DPI (LogPixels) when given."""
+
+    def __init__(self, path, template, dpi=None):
+        self.path = path
+        ensure_template_prefix(template)
+        self.end_processes()  # left over from an interrupted run of this case
+        copy_prefix(template, path)
+        if dpi is not None:
+            self.set_dpi(dpi)
+
+    def env(self, display=None):
+        return wine_environment(self.path, display)
+
+    def set_dpi(self, dpi):
+        """The DPI of the prefix's desktop (LogPixels), written before any program starts."""
+        env = self.env()
+        quiet = {'stdout': subprocess.DEVNULL, 'stderr': subprocess.DEVNULL}
+        subprocess.run(['wine', 'reg', 'add', r'HKCU\Control Panel\Desktop', '/v', 'LogPixels',
+                        '/t', 'REG_DWORD', '/d', str(dpi), '/f'], env=env, check=True, **quiet)
+        subprocess.run(['wineserver', '-w'], env=env, check=True)
 
     def windows_path(self, path):
-        """The path by which the programs in this session's prefix reach a Unix path: through
-        the drive whose folder holds it, as Wine maps it. Read from the prefix's drive links
-        rather than asked of winepath, which would start a Wine server for a string."""
+        """The path by which the programs in this prefix reach a Unix path: through the drive
+        whose folder holds it, as Wine maps it. Read from the prefix's drive links rather than
+        asked of winepath, which would start a Wine server for a string."""
         path = os.path.abspath(path)
-        devices = os.path.join(self.prefix, 'dosdevices')
+        devices = os.path.join(self.path, 'dosdevices')
         best = None
         for name in os.listdir(devices):
             if len(name) != 2 or name[1] != ':' or not name[0].isalpha():
@@ -436,12 +398,67 @@ class Session:
             if best is None or len(folder) > len(best[1]):
                 best = (name[0].upper(), folder)
         if best is None:
-            raise Failure(f'no drive of the prefix {self.prefix} holds {path}')
+            raise Failure(f'no drive of the prefix {self.path} holds {path}')
         below = os.path.relpath(path, best[1])
         return best[0] + ':\\' + below.replace('/', '\\')
 
+    def processes(self):
+        """Process ids of everything running in this prefix, its server included: Wine passes
+        the environment on to every process it starts."""
+        marker = f'WINEPREFIX={self.path}'.encode()
+        found = []
+        for entry in os.listdir('/proc'):
+            if not entry.isdigit():
+                continue
+            try:
+                with open(f'/proc/{entry}/environ', 'rb') as environ:
+                    if marker in environ.read().split(b'\0'):
+                        found.append(int(entry))
+            except OSError:
+                pass
+        return found
+
+    def end_processes(self):
+        """Ends the Wine server of this prefix and every process still running in it, and
+        waits until they are gone: a server left running would be found by the next prefix
+        that gets the same inode number."""
+        if os.path.isdir(self.path):
+            subprocess.run(['wineserver', '-k'], env=self.env(), stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL)
+        for _ in range(50):
+            remaining = self.processes()
+            if not remaining:
+                return
+            kill(remaining)
+            time.sleep(0.1)
+        raise Failure(f'processes {remaining} of the prefix {self.path} do not end')
+
+    def remove(self):
+        shutil.rmtree(self.path, ignore_errors=True)
+
+
+class XWindows:
+    """The windows of one X server as another client sees them: found by name, their place and
+    size, and their pixels on the screen, compared with the pictures they must show.
+
+    display is the server's name once it runs; screen is its size; scale is the k at which the
+    viewer shows its picture (every pixel a k x k block); a picture that does not show is saved
+    in the work folder."""
+
+    def __init__(self, work, screen, scale):
+        self.work = work
+        self.screen = screen
+        self.scale = scale
+        self.display = None
+        self.x_client = None
+        self.found_by_name = {}  # window id: the name it was found by
+
+    def env(self):
+        """The environment of the X clients run on the display."""
+        return native_environment(self.display)
+
     def x(self, *command, check=True):
-        """Runs an X client (xdotool) on this session's display; its output."""
+        """Runs an X client (xdotool) on this display; its output."""
         try:
             result = subprocess.run(command, env=self.env(), stdout=subprocess.PIPE,
                                     stderr=subprocess.DEVNULL, timeout=X_CLIENT_TIMEOUT)
@@ -452,11 +469,16 @@ class Session:
         return result.stdout.decode()
 
     def x_display(self):
-        """The session's own connection to its X server, opened once."""
+        """The own connection to the X server, opened once."""
         from Xlib import display
         if self.x_client is None:
             self.x_client = display.Display(self.display)
         return self.x_client
+
+    def close_x_display(self):
+        if self.x_client is not None:
+            self.x_client.close()
+            self.x_client = None
 
     def window_title(self, window):
         """The window's name: _NET_WM_NAME in UTF-8, else WM_NAME; None when it has none."""
@@ -519,12 +541,12 @@ class Session:
         return window
 
     def window_size(self):
-        """The size of the viewer's window at the session's scale."""
+        """The size of the viewer's window at the scale."""
         return WINDOW_WIDTH * self.scale, WINDOW_HEIGHT * self.scale
 
     def at(self, x, y, wx, wy):
         """Where on the screen the picture's pixel (wx, wy) of a window at (x, y) is shown: the
-        middle of its block at the session's scale."""
+        middle of its block at the scale."""
         k = self.scale
         return x + k * wx + k // 2, y + k * wy + k // 2
 
@@ -576,10 +598,10 @@ class Session:
         return left, top, right - left, bottom - top
 
     def expect_picture(self, window, expected, label, timeout=15, interval=0.1):
-        """Waits until the window shows exactly the expected pixels, enlarged to the session's
-        scale, on the part of it that is on the screen; returns the window (see live_window).
-        On a mismatch the last screenshot and the expected picture are saved as PNGs in the
-        work folder."""
+        """Waits until the window shows exactly the expected pixels, enlarged to the scale, on
+        the part of it that is on the screen; returns the window (see live_window). On a
+        mismatch the last screenshot and the expected picture are saved as PNGs in the work
+        folder."""
         part = None
         expected = enlarged(expected, self.scale)
         full_width, full_height = self.window_size()
@@ -624,6 +646,12 @@ class Session:
             return first if self.screenshot(x, y) == first else None
         return wait_until(steady, timeout, interval=0)
 
+
+class XInput:
+    """Input to the windows of an X server from other clients, as a person gives it: xdotool's
+    pointer, buttons and keys, files dropped from another client, and another client's window
+    over them. Mixed into a class of XWindows, whose display it drives."""
+
     def move_pointer(self, x, y):
         """Moves the pointer to a position on the screen."""
         self.x('xdotool', 'mousemove', '--sync', str(x), str(y))
@@ -633,12 +661,28 @@ class Session:
         pointer is; buttons 4 and 5 are the wheel's two directions."""
         self.x('xdotool', action, str(number))
 
+    def press_keys(self, window, *keys):
+        """Types keys into a window. Without a window manager the focus is set by hand; plain
+        key events then reach the program as real input."""
+        self.x('xdotool', 'windowfocus', '--sync', str(window))
+        self.x('xdotool', 'key', *keys)
+
     def focused_window(self):
         return int(self.x('xdotool', 'getwindowfocus'))
 
+    def drop_files(self, window, x, y, paths):
+        """Drags files from another X client and drops them on the window at the screen
+        position x, y, as a file manager does (XDND); returns when the window has taken the
+        drop."""
+        result = subprocess.run([sys.executable, XDND_DROP, str(window), str(x), str(y), *paths],
+                                env=self.env(), stdout=subprocess.DEVNULL,
+                                stderr=subprocess.PIPE, timeout=30)
+        if result.returncode != 0:
+            raise Failure(f'the drop failed: {result.stderr.decode(errors="replace").strip()}')
+
     def cover(self, x, y, width, height):
         """Maps a white window of another X client over this part of the screen, on top of the
-        others and with the keyboard focus. It stays until the session ends."""
+        others and with the keyboard focus. It stays until the connection closes."""
         from Xlib import X
         connection = self.x_display()
         screen = connection.screen()
@@ -650,6 +694,13 @@ class Session:
         window.set_input_focus(X.RevertToPointerRoot, X.CurrentTime)
         connection.sync()
         return window.id
+
+
+class XMessages:
+    """What a window manager sends to the windows of an X server and hears from them, for an X
+    server that has none (Xvfb) or one whose requests are to be checked: the close request,
+    the requests to make a window active or to move it, and the windows mapped. Mixed into a
+    class of XWindows, on whose connection it listens."""
 
     def ask_to_close(self, window):
         """Asks the window to close as a window manager does: a WM_DELETE_WINDOW message,
@@ -690,26 +741,6 @@ class Session:
                 event.window.set_input_focus(X.RevertToPointerRoot, X.CurrentTime)
         connection.sync()
         return asked
-
-    def start_window_manager(self):
-        """Starts openbox on the session's X server and waits until it offers to move windows
-        for their clients (_NET_WM_MOVERESIZE in _NET_SUPPORTED on the root window)."""
-        from Xlib import Xatom
-        process = subprocess.Popen(['openbox', '--sm-disable'], env=self.env(),
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.processes.append(process)
-        connection = self.x_display()
-        root = connection.screen().root
-        supported = connection.intern_atom('_NET_SUPPORTED')
-        wanted = connection.intern_atom('_NET_WM_MOVERESIZE')
-
-        def offered():
-            value = root.get_full_property(supported, Xatom.ATOM)
-            return value is not None and wanted in value.value
-        if not wait_until(offered, 15):
-            raise Failure('openbox did not list _NET_WM_MOVERESIZE in _NET_SUPPORTED within '
-                          '15 s')
-        log('openbox runs and moves windows for their clients')
 
     def watch_client_messages(self):
         """From now on hears the messages that clients send to the root window for the window
@@ -760,60 +791,108 @@ class Session:
                 mapped.append(event.window.id)
         return created, mapped
 
-    def drop_files(self, window, x, y, paths):
-        """Drags files from another X client and drops them on the window at the screen
-        position x, y, as a file manager does (XDND); returns when the window has taken the
-        drop."""
-        result = subprocess.run([sys.executable, XDND_DROP, str(window), str(x), str(y), *paths],
-                                env=self.env(), stdout=subprocess.DEVNULL,
-                                stderr=subprocess.PIPE, timeout=30)
-        if result.returncode != 0:
-            raise Failure(f'the drop failed: {result.stderr.decode(errors="replace").strip()}')
 
-    def press_keys(self, window, *keys):
-        """Types keys into a window. Without a window manager the focus is set by hand; plain
-        key events then reach the program as real input."""
-        self.x('xdotool', 'windowfocus', '--sync', str(window))
-        self.x('xdotool', 'key', *keys)
+class Session(XInput, XMessages, XWindows):
+    """One X server, the processes started in it and, for the Windows executable, one Wine
+    prefix (wine, a WinePrefix). A session made without a template prefix has no Wine: it runs
+    native programs.
 
-    def prefix_processes(self):
-        """Process ids of everything running in this session's Wine prefix, its server
-        included: Wine passes the environment on to every process it starts."""
-        if not self.prefix:
-            return []
-        marker = f'WINEPREFIX={self.prefix}'.encode()
-        found = []
-        for entry in os.listdir('/proc'):
-            if not entry.isdigit():
-                continue
-            try:
-                with open(f'/proc/{entry}/environ', 'rb') as environ:
-                    if marker in environ.read().split(b'\0'):
-                        found.append(int(entry))
-            except OSError:
-                pass
-        return found
+    scale is the k at which the program shows its picture (every pixel a k x k block); with
+    dpi the desktop says so: the prefix's LogPixels for Wine, Xft.dpi in the X resources for
+    native programs."""
 
-    def end_prefix_processes(self):
-        """Ends the Wine server of this session's prefix and every process still running in
-        the prefix, and waits until they are gone: a server left running would be found by
-        the next prefix that gets the same inode number."""
-        if not self.prefix:
-            return
-        if os.path.isdir(self.prefix):
-            subprocess.run(['wineserver', '-k'], env=self.env(), stdout=subprocess.DEVNULL,
-                           stderr=subprocess.DEVNULL)
-        for _ in range(50):
-            remaining = self.prefix_processes()
-            if not remaining:
-                return
-            for pid in remaining:
-                try:
-                    os.kill(pid, signal.SIGKILL)
-                except ProcessLookupError:
-                    pass
-            time.sleep(0.1)
-        raise Failure(f'processes {remaining} of the prefix {self.prefix} do not end')
+    def __init__(self, work, template=None, width=800, height=600, scale=1, dpi=None):
+        super().__init__(work, (width, height), scale)
+        self.dpi = dpi
+        self.processes = []
+        self.groups = []  # process groups that processes started in sessions of their own lead
+        self.server = XServer(width, height, dpi)
+        self.wine = None
+        os.makedirs(work, exist_ok=True)
+        if template:
+            self.wine = WinePrefix(os.path.join(work, 'prefix'), template, dpi)
+
+    def __enter__(self):
+        try:
+            self.server.start()
+            self.display = self.server.display
+        except BaseException:
+            self.close()
+            raise
+        return self
+
+    def __exit__(self, *exception):
+        self.close()
+
+    def env(self):
+        if self.wine:
+            return self.wine.env(self.display)
+        return native_environment(self.display)
+
+    def start_wine(self, exe, *arguments):
+        """Starts a Windows program; the process is the program itself once Wine has loaded."""
+        if not self.wine:
+            raise Failure('this session has no Wine prefix')
+        process = subprocess.Popen(['wine', exe, *arguments], env=self.env(),
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.processes.append(process)
+        return process
+
+    def run_wine(self, exe, *arguments, timeout=60):
+        """Runs a Windows program to its end; its exit code and output."""
+        if not self.wine:
+            raise Failure('this session has no Wine prefix')
+        process = subprocess.Popen(['wine', exe, *arguments], env=self.env(),
+                                   stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        self.processes.append(process)
+        output, _ = process.communicate(timeout=timeout)
+        return process.returncode, output.decode(errors='replace')
+
+    def start_native(self, program, *arguments, env=None, cwd=None, own_group=False,
+                     stdout=None, stderr=None):
+        """Starts a native program, by default on the session's X server with the environment
+        of native programs there. stdout and stderr name files to keep what it writes there;
+        without them stdout is dropped and stderr goes to the test's log. With own_group the
+        program leads a new session and process group, whose number is its process id:
+        whatever it starts stays in that group, and closing the session ends the whole
+        group."""
+        if env is None:
+            env = native_environment(self.display)
+        outputs = []
+        try:
+            for path, otherwise in ((stdout, subprocess.DEVNULL), (stderr, None)):
+                outputs.append(open(path, 'wb') if path else otherwise)
+            process = subprocess.Popen([program, *arguments], env=env, cwd=cwd,
+                                       stdout=outputs[0], stderr=outputs[1],
+                                       start_new_session=own_group)
+        finally:
+            for output in outputs:
+                if output not in (None, subprocess.DEVNULL):
+                    output.close()
+        self.processes.append(process)
+        if own_group:
+            self.groups.append(process.pid)
+        return process
+
+    def start_window_manager(self):
+        """Starts openbox on the session's X server and waits until it offers to move windows
+        for their clients (_NET_WM_MOVERESIZE in _NET_SUPPORTED on the root window)."""
+        from Xlib import Xatom
+        process = subprocess.Popen(['openbox', '--sm-disable'], env=self.env(),
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.processes.append(process)
+        connection = self.x_display()
+        root = connection.screen().root
+        supported = connection.intern_atom('_NET_SUPPORTED')
+        wanted = connection.intern_atom('_NET_WM_MOVERESIZE')
+
+        def offered():
+            value = root.get_full_property(supported, Xatom.ATOM)
+            return value is not None and wanted in value.value
+        if not wait_until(offered, 15):
+            raise Failure('openbox did not list _NET_WM_MOVERESIZE in _NET_SUPPORTED within '
+                          '15 s')
+        log('openbox runs and moves windows for their clients')
 
     def close(self):
         """Ends everything this session started: the Wine server of its prefix with all its
@@ -821,39 +900,35 @@ class Session:
         what is left of the process groups of programs started in sessions of their own, then
         the X server."""
         try:
-            self.end_prefix_processes()
+            if self.wine:
+                self.wine.end_processes()
         finally:
             for process in self.processes:
                 if process.poll() is None:
-                    for pid in process_tree(process.pid):
-                        try:
-                            os.kill(pid, signal.SIGKILL)
-                        except ProcessLookupError:
-                            pass
+                    kill(process_tree(process.pid))
                 process.wait()
             self.processes = []
             for group in self.groups:
                 # What a program in a session of its own left behind when it ended.
-                for pid, _, _ in group_members(group):
-                    try:
-                        os.kill(pid, signal.SIGKILL)
-                    except ProcessLookupError:
-                        pass
+                kill(pid for pid, _, _ in group_members(group))
             self.groups = []
-            if self.x_client is not None:
-                self.x_client.close()
-                self.x_client = None
-            if self.xvfb is not None:
-                # Asked to end, Xvfb removes its lock file and socket.
-                self.xvfb.terminate()
-                try:
-                    self.xvfb.wait(timeout=5)
-                except subprocess.TimeoutExpired:
-                    self.xvfb.kill()
-                    self.xvfb.wait()
-                self.xvfb = None
-            if self.prefix:
-                shutil.rmtree(self.prefix, ignore_errors=True)
+            self.close_x_display()
+            self.server.stop()
+            if self.wine:
+                self.wine.remove()
+
+
+def runs_executable(pid, exe):
+    """Whether a process under Wine runs this .exe: Wine sets the arguments of the process that
+    runs a Windows program to the program's path and its arguments. The process started as
+    `wine EXE` is first the shell script or loader that finds Wine, with other arguments."""
+    try:
+        with open(f'/proc/{pid}/cmdline', 'rb') as cmdline:
+            arguments = cmdline.read().rstrip(b'\0').split(b'\0')
+    except OSError:
+        return False
+    program = arguments[0].decode(errors='replace').replace('\\', '/').rsplit('/', 1)[-1]
+    return program.lower() == os.path.basename(exe).lower()
 
 
 class WindowsProgram:
@@ -882,9 +957,10 @@ class WindowsProgram:
     def start(self, session, *arguments):
         return session.start_wine(self.exe, *arguments)
 
-    def path(self, session, path):
+    @staticmethod
+    def path(session, path):
         """A file's path as the program takes it on its command line and in a drop."""
-        return session.windows_path(path)
+        return session.wine.windows_path(path)
 
     @staticmethod
     def reference(path):
@@ -893,16 +969,23 @@ class WindowsProgram:
         the Windows path; the bare name in the file's folder gives the same base name."""
         return os.path.basename(path), os.path.dirname(os.path.abspath(path))
 
+    def process_id(self, session, process, exe=None):
+        """The id of the process that runs the .exe (the program's unless given) started as
+        process: the process started, once Wine's loader has replaced the script that finds
+        it, or else the one process of the prefix that runs the .exe."""
+        exe = exe or self.exe
+        if runs_executable(process.pid, exe):
+            return process.pid
+        found = [pid for pid in session.wine.processes() if runs_executable(pid, exe)]
+        if len(found) != 1:
+            raise Failure(f'{len(found)} processes of the prefix run {os.path.basename(exe)}, '
+                          f'not one: {found}')
+        return found[0]
+
     def viewer_processes(self, session, process):
         """The processes that are the viewer, and the other processes of its session."""
-        for pid in session.prefix_processes():
-            try:
-                with open(f'/proc/{pid}/cmdline', 'rb') as cmdline:
-                    if b'marbelquintorvex.exe' in cmdline.read().lower():
-                        return [pid], [p for p in session.prefix_processes() if p != pid]
-            except OSError:
-                pass
-        raise Failure('no process runs marbelquintorvex.exe')
+        pid = self.process_id(session, process)
+        return [pid], [p for p in session.wine.processes() if p != pid]
 
     def ask_to_close(self, session, window):
         """The system's close request: WM_CLOSE posted by another Windows program."""
@@ -954,6 +1037,11 @@ class NativeProgram:
     def reference(path):
         """The snapshot tool opens the very path the program is given."""
         return os.path.abspath(path), None
+
+    @staticmethod
+    def process_id(session, process):
+        """The id of the viewer's process: the one started."""
+        return process.pid
 
     @staticmethod
     def viewer_processes(session, process):

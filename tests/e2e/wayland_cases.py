@@ -20,10 +20,11 @@ import subprocess
 import sys
 import time
 
-from cases import (FEWEST_LINES_HELD, GADGET_HOLDS, KEY_SEQUENCE, SKIPPED, WINDOW_MOVES,
-                   Skipped, expect, file_snapshot, held_lines, hundred_lines, numbered_lines,
-                   startup_picture, write_file)
+from common import (KEY_SEQUENCE, SKIPPED, Skipped, expect, file_snapshot, numbered_lines,
+                    startup_picture, write_file)
 from harness import WINDOW_HEIGHT, WINDOW_WIDTH, Failure, NativeProgram, log, wait_until, write_png
+from input_cases import FEWEST_LINES_HELD, GADGET_HOLDS, WINDOW_MOVES, held_lines
+from startup_cases import hundred_lines
 from wayland import (OUTPUT, PANEL_HEIGHT, POINTER_ROOM, WaylandSession, enlarge, find_picture,
                      missing_tools, time_to_first_window)
 

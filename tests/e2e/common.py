@@ -1,0 +1,107 @@
+"""What the desktop cases share: checks and skips, the homes of a case's table, the snapshot
+tool's pictures as the program's home shows them, the files the cases write, and the viewer
+started on one of them.
+
+A case takes options, as cases.py parses them: options.program (a WindowsProgram or
+NativeProgram of harness.py), options.snapshot (the snapshot tool) and options.work (the case's
+own folder)."""
+
+import os
+
+from harness import Failure, snapshot
+
+# The largest file that the viewer shows.
+MAX_FILE_SIZE = 0x10000000
+MIB = 1 << 20
+# The exit code that tells ctest a test was skipped (SKIP_RETURN_CODE in CMakeLists.txt).
+SKIPPED = 77
+
+# The homes that a case, or a row of a case's table, is for.
+BOTH = ('windows', 'native')
+WINDOWS = ('windows',)
+NATIVE = ('native',)
+
+# Each key goes down and then up; the window must show what the snapshot tool renders for
+# the same events after each: the key by xdotool's name and by the snapshot tool's. Up and
+# Down draw their arrow gadget pressed while held.
+KEY_SEQUENCE = [('Down', 'Down'), ('Next', 'PageDown'), ('End', 'End'), ('Up', 'Up'),
+                ('Prior', 'PageUp'), ('Home', 'Home')]
+
+
+class Skipped(Exception):
+    """A case that cannot be run here, and why."""
+
+
+def expect(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def table_row(table, key, program):
+    """The entry of a case's table for this program; a failure when the row is for the other
+    home only."""
+    if key not in table:
+        raise Failure(f'no row "{key}"; the rows are {", ".join(table)}')
+    homes, entry = table[key]
+    if program.home not in homes:
+        raise Failure(f'the row "{key}" is for {" and ".join(homes)} only, not {program.home}')
+    return entry
+
+
+def render(options, label, arguments=(), events=(), cwd=None):
+    """The snapshot tool's picture of a start-up with these arguments and events, as the
+    program's home shows it."""
+    return snapshot(options.snapshot, os.path.join(options.work, f'{label}.png'), arguments,
+                    events, cwd=cwd, flags=options.program.snapshot_flags)
+
+
+def startup_picture(options):
+    """What the window shows after a start-up without a file."""
+    return render(options, 'startup-snapshot')
+
+
+def file_snapshot(options, path, events=(), label='expected'):
+    """The snapshot of a start-up with the file at path on the command line, given to the
+    tool so that its title shows what the program's title shows for that file."""
+    argument, cwd = options.program.reference(path)
+    return render(options, label, [argument], events, cwd)
+
+
+def drop_events(options, paths):
+    """Drop events of the snapshot tool for these files, and the folder to run the tool in:
+    one folder for all, for the executable, whose title shows the bare name."""
+    references = [options.program.reference(path) for path in paths]
+    folders = {cwd for _, cwd in references}
+    expect(len(folders) == 1, f'the dropped files lie in more than one folder: {folders}')
+    return [f'drop:{argument}' for argument, _ in references], folders.pop()
+
+
+def write_file(path, data):
+    with open(path, 'wb') as out:
+        out.write(data)
+    return path
+
+
+def numbered_lines(count, text):
+    """A file's bytes: count lines, each starting with its number, CR LF after each."""
+    return b''.join(f'{n:4d} {text} {"+" * (n % 23)}\r\n'.encode() for n in range(1, count + 1))
+
+
+def too_big_file(options):
+    """A sparse file one byte over the limit, in the work folder."""
+    path = os.path.join(options.work, 'too_big.txt')
+    with open(path, 'wb') as out:
+        out.truncate(MAX_FILE_SIZE + 1)
+    return path
+
+
+def start_viewer(session, options, name, data):
+    """Starts the viewer on a new file of the work folder and waits for its first picture;
+    returns the viewer's process, its window, the window's top-left corner on the screen and
+    the file's path."""
+    path = write_file(os.path.join(options.work, name), data)
+    viewer = options.program.start(session, options.program.path(session, path))
+    window = session.expect_picture(session.find_window(), file_snapshot(options, path),
+                                    'start')
+    x, y, _, _ = session.geometry(window)
+    return viewer, window, x, y, path
