@@ -24,9 +24,7 @@ and what they share in common.py.
 
 import argparse
 import os
-import subprocess
 import sys
-import time
 
 import executable_cases
 import file_cases
@@ -34,8 +32,8 @@ import input_cases
 import native_cases
 import startup_cases
 import storm_cases
-from common import SKIPPED, Skipped, table_row
-from harness import Failure, NativeProgram, WindowsProgram, log
+from common import run_case, table_row
+from harness import NativeProgram, WindowsProgram, log
 
 # What the page's cases (tests/web) take from the desktop suite, which they import as a whole.
 from common import (KEY_SEQUENCE, MAX_FILE_SIZE, MIB, drop_events, expect, file_snapshot,
@@ -48,7 +46,7 @@ from startup_cases import hundred_lines
 __all__ = ['CASES', 'main', 'CR_TAIL', 'FEWEST_LINES_HELD', 'GADGET_HOLDS', 'KEY_SEQUENCE',
            'MAX_FILE_SIZE', 'MIB', 'MOST_LINES_PER_SECOND', 'drop_events', 'expect',
            'file_snapshot', 'held_lines', 'hundred_lines', 'mixed_lines', 'numbered_lines',
-           'render', 'snapshot', 'startup_picture', 'title_name', 'write_file']
+           'render', 'run_case', 'snapshot', 'startup_picture', 'title_name', 'write_file']
 
 TOPICS = [startup_cases, input_cases, file_cases, native_cases, storm_cases, executable_cases]
 
@@ -95,8 +93,8 @@ def main():
     if options.native is None and not options.template:
         parser.error('the Windows executable needs --template')
     os.makedirs(options.work, exist_ok=True)
-    started = time.monotonic()
-    try:
+
+    def run():
         if options.native is not None:
             options.program = NativeProgram(options.native, options.scale, options.desktop_scale)
         else:
@@ -106,14 +104,7 @@ def main():
         log(f'{" ".join([options.case, *options.parameters])}: the {options.program.home} '
             'program')
         case(options, *options.parameters)
-    except Skipped as reason:
-        log(f'SKIPPED: {reason}')
-        return SKIPPED
-    except (Failure, OSError, subprocess.SubprocessError) as failure:
-        log(f'FAILED: {failure}')
-        return 1
-    log(f'passed in {time.monotonic() - started:.1f} s')
-    return 0
+    return run_case(run)
 
 
 if __name__ == '__main__':

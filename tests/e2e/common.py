@@ -7,8 +7,10 @@ NativeProgram of harness.py), options.snapshot (the snapshot tool) and options.w
 own folder)."""
 
 import os
+import subprocess
+import time
 
-from harness import Failure, snapshot
+from harness import Failure, log, snapshot
 
 # The largest file that the viewer shows.
 MAX_FILE_SIZE = 0x10000000
@@ -30,6 +32,23 @@ KEY_SEQUENCE = [('Down', 'Down'), ('Next', 'PageDown'), ('End', 'End'), ('Up', '
 
 class Skipped(Exception):
     """A case that cannot be run here, and why."""
+
+
+def run_case(run, errors=()):
+    """Runs a case, run() with no arguments, and says how it ended: the exit code for ctest, 0
+    when every check held, 1 on a failure (a Failure, or one of errors), SKIPPED when it
+    cannot run here."""
+    started = time.monotonic()
+    try:
+        run()
+    except Skipped as reason:
+        log(f'SKIPPED: {reason}')
+        return SKIPPED
+    except (Failure, OSError, subprocess.SubprocessError, *errors) as failure:
+        log(f'FAILED: {failure}')
+        return 1
+    log(f'passed in {time.monotonic() - started:.1f} s')
+    return 0
 
 
 def expect(condition, message):

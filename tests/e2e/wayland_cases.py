@@ -20,7 +20,7 @@ import subprocess
 import sys
 import time
 
-from common import (KEY_SEQUENCE, SKIPPED, Skipped, expect, file_snapshot, numbered_lines,
+from common import (KEY_SEQUENCE, Skipped, expect, file_snapshot, numbered_lines, run_case,
                     startup_picture, write_file)
 from harness import WINDOW_HEIGHT, WINDOW_WIDTH, Failure, NativeProgram, log, wait_until, write_png
 from input_cases import FEWEST_LINES_HELD, GADGET_HOLDS, WINDOW_MOVES, held_lines
@@ -431,20 +431,13 @@ def main():
         setattr(options, name, os.path.abspath(getattr(options, name)))
     options.env = dict(options.env)
     os.makedirs(options.work, exist_ok=True)
-    started = time.monotonic()
-    try:
+
+    def run():
         options.program = NativeProgram(options.native)
         log(f'{" ".join([options.case, *options.parameters])}: the native program under '
             f'weston{", with " + str(options.env) if options.env else ""}')
         CASES[options.case](options, *options.parameters)
-    except Skipped as reason:
-        log(f'SKIPPED: {reason}')
-        return SKIPPED
-    except (Failure, OSError, subprocess.SubprocessError) as failure:
-        log(f'FAILED: {failure}')
-        return 1
-    log(f'passed in {time.monotonic() - started:.1f} s')
-    return 0
+    return run_case(run)
 
 
 if __name__ == '__main__':

@@ -910,17 +910,13 @@ def main(cases=None, description=__doc__, add_arguments=None):
         setattr(options, name, os.path.abspath(getattr(options, name)))
     options.program = WebPage()
     os.makedirs(options.work, exist_ok=True)
-    started = time.monotonic()
-    try:
+
+    def run():
         if not os.path.isfile(options.page):
             raise Failure(f'no page at "{options.page}": build the web preset first')
         log(f'{" ".join([options.case, *options.parameters])}: the page {options.page}')
         cases[options.case](options, *options.parameters)
-    except (Failure, devtools.ProtocolError, OSError, subprocess.SubprocessError) as failure:
-        log(f'FAILED: {failure}')
-        return 1
-    log(f'passed in {time.monotonic() - started:.1f} s')
-    return 0
+    return desktop.run_case(run, (devtools.ProtocolError,))
 
 
 if __name__ == '__main__':

@@ -7,17 +7,11 @@
 #include <cstdio>
 
 #include "shell/win32/window.h"
+#include "tests/e2e/programs/check.h"
 
 namespace {
 
-int failures = 0;
-
-void check(bool holds, const char *what) {
-    std::printf("%s: %s\n", holds ? "ok" : "FAILED", what);
-    if (!holds) {
-        ++failures;
-    }
-}
+using check_log::check;
 
 // The screen buffer's colour at a pixel of the picture, as GetPixel gives colours.
 COLORREF picture_colour(const Viewer &viewer, int x, int y) {
@@ -109,6 +103,5 @@ int main() {
     check(window_is(window, 20, 20, 663, 506), "the window is 663 x 506 again");
     check(picture_shown(*viewer, 1), "and the picture is shown one to one");
 
-    std::printf("%d failed\n", failures);
-    return failures == 0 ? 0 : 1;
+    return check_log::finish();
 }

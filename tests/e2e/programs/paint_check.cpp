@@ -8,17 +8,11 @@
 #include <cstdio>
 
 #include "shell/win32/window.h"
+#include "tests/e2e/programs/check.h"
 
 namespace {
 
-int failures = 0;
-
-void check(bool holds, const char *what) {
-    std::printf("%s: %s\n", holds ? "ok" : "FAILED", what);
-    if (!holds) {
-        ++failures;
-    }
-}
+using check_log::check;
 
 bool paint_pending(HWND window) {
     MSG message;
@@ -99,6 +93,5 @@ int main() {
           "a press on the close gadget shows it sunken at once");
     check(shown_colour() == RGB(0x00, 0xFF, 0x00), "and paints nothing outside it");
 
-    std::printf("%d failed\n", failures);
-    return failures == 0 ? 0 : 1;
+    return check_log::finish();
 }
