@@ -607,20 +607,88 @@ bool take_text(Document &document, uint8_t *data, uint32_t size) {
     return true;
 }
 
-void cut_lines(const Document &document, int32_t first, int32_t count, uint8_t (*rows)[80]) {
-    // The last mark at or before the first line.
+namespace {
+
+// The last mark at or before the line, or at or before the byte: marks are in line order, and so
+// in the order of their offsets.
+const LineMark &mark_before_line(const Document &document, int32_t line) {
     int32_t low = 0;
     int32_t high = document.mark_count - 1;
     while (low < high) {
         const int32_t middle = high - (high - low) / 2;
-        if (document.marks[middle].line <= first) {
+        if (document.marks[middle].line <= line) {
             low = middle;
         } else {
             high = middle - 1;
         }
     }
-    int32_t line = document.marks[low].line;
-    uint32_t offset = document.marks[low].offset;
+    return document.marks[low];
+}
+
+const LineMark &mark_before_byte(const Document &document, uint32_t offset) {
+    int32_t low = 0;
+    int32_t high = document.mark_count - 1;
+    while (low < high) {
+        const int32_t middle = high - (high - low) / 2;
+        if (document.marks[middle].offset <= offset) {
+            low = middle;
+        } else {
+            high = middle - 1;
+        }
+    }
+    return document.marks[low];
+}
+
+} // namespace
+
+uint32_t line_offset(const Document &document, int32_t line) {
+    const LineMark &mark = mark_before_line(document, line);
+    uint32_t offset = mark.offset;
+    // No long line lies between a mark and the next, so this walk reads a few KiB at most.
+    for (int32_t at = mark.line; at < line; ++at) {
+        offset = next_line_start(document, at, offset, nullptr);
+    }
+    return offset;
+}
+
+CellPlace place_of_byte(const Document &document, uint32_t offset) {
+    const LineMark &mark = mark_before_byte(document, offset);
+    int32_t line = mark.line;
+    uint32_t start = mark.offset;
+    for (;;) {
+        const uint32_t next = next_line_start(document, line, start, nullptr);
+        if (offset < next || line + 1 >= document.line_count) {
+            break;
+        }
+        start = next;
+        ++line;
+    }
+    // The column by the line rules, from the line's start up to the byte.
+    const uint8_t *const data = document.data;
+    int column = 0;
+    uint32_t at = start;
+    while (at < offset) {
+        const uint32_t run = ordinary_run(data, at, offset, static_cast<uint32_t>(80 - column));
+        column += static_cast<int>(run);
+        at += run;
+        if (at == offset || column >= 80) {
+            break;
+        }
+        const uint8_t byte = data[at++];
+        if (byte == CR) {
+            column = 1;
+            at = skip_carriage_returns(data, at, offset);
+        } else if (byte == TAB) {
+            column = (column | 7) + 1;
+        }
+    }
+    return CellPlace{line, column < 80 ? column : 79};
+}
+
+void cut_lines(const Document &document, int32_t first, int32_t count, uint8_t (*rows)[80]) {
+    const LineMark &mark = mark_before_line(document, first);
+    int32_t line = mark.line;
+    uint32_t offset = mark.offset;
     // No long line lies between a mark and the next, so this walk reads a few KiB at most.
     for (; line < first; ++line) {
         offset = next_line_start(document, line, offset, nullptr);

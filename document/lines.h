@@ -28,6 +28,17 @@ bool take_text(Document &document, uint8_t *data, uint32_t size);
 // cells. Reads a bounded number of bytes, however long the file or its lines.
 void cut_lines(const Document &document, int32_t first, int32_t count, uint8_t (*rows)[80]);
 
+// Where line `line` (below line_count) begins in the data.
+uint32_t line_offset(const Document &document, int32_t line);
+
+// The cell that the byte at `offset` (below size; no CR, LF or TAB) is stored in by the line
+// rules. Walks from the last mark before it: a few KiB, or the line itself where it is long.
+struct CellPlace {
+    int32_t line;
+    int column;
+};
+CellPlace place_of_byte(const Document &document, uint32_t offset);
+
 // The bits of the bytes p[0..15] that are LF, CR and TAB (bit b for p[b]). Exposed so that the
 // vector and the word-at-a-time forms can be checked against each other.
 struct SpecialBytes {

@@ -60,6 +60,29 @@ void draw_glyph_row(const RowPixels &rows, const uint8_t *cells, int count, int 
     }
 }
 
+// The highlighted cells of the rows on show drawn again, blue behind black.
+void draw_highlight(Canvas &canvas, const uint8_t (*rows)[80], int shown, int32_t top,
+                    const Highlight &highlight) {
+    // Cells counted through the lines, 80 a line: a highlight is a run of them.
+    const int64_t first = int64_t{highlight.line} * 80 + highlight.column;
+    const int64_t last = first + highlight.length - 1;
+    for (int row = 0; row < shown; ++row) {
+        const int64_t row_first = (int64_t{top} + row) * 80;
+        const int64_t from = std::max(first, row_first);
+        const int64_t to = std::min(last, row_first + 79);
+        if (from > to) {
+            continue;
+        }
+        const int column = static_cast<int>(from - row_first);
+        const int count = static_cast<int>(to - from + 1);
+        for (int r = 0; r < 8; ++r) {
+            const int y = TEXT_AREA.y0 + 8 * row + r;
+            uint32_t *out = &canvas.pixels[y * CANVAS_WIDTH + TEXT_AREA.x0 + 8 * column];
+            draw_glyph_row(TITLE_PIXELS, rows[row] + column, count, r, out);
+        }
+    }
+}
+
 } // namespace
 
 // The two roundings are done in integers, so the result is the same with every compiler and
@@ -125,7 +148,8 @@ int position_percentage(int32_t top_line, int32_t line_count) {
     return static_cast<int>(low >> down);
 }
 
-void draw_text_view(Canvas &canvas, const Document &document, int32_t top_line) {
+void draw_text_view(Canvas &canvas, const Document &document, int32_t top_line,
+                    const Highlight &highlight) {
     // The lines are cut from the file's bytes as they are drawn.
     const int32_t top = top_line;
     const int32_t left = document.line_count - top;
@@ -149,12 +173,19 @@ void draw_text_view(Canvas &canvas, const Document &document, int32_t top_line) 
         draw_glyph_row(TEXT_PIXELS, rows[row], 80, (y - TEXT_AREA.y0) % 8, out);
         out[8 * 80] = COLOR_GREY; // the column right of the cells: cleared, never inked
     }
+    if (highlight.length > 0) {
+        draw_highlight(canvas, rows, shown, top, highlight);
+    }
 }
 
 void draw_title_bar(Canvas &canvas, const TitleName &title_name, const Document &document,
-                    int32_t top_line) {
+                    int32_t top_line, const FindBar &find) {
     char title[sizeof title_name.text + 21];
-    if (title_name.text[0] != 0) {
+    if (find.glyphs != nullptr) {
+        const int length = std::min(find.length, 77);
+        std::memcpy(title, find.glyphs, static_cast<size_t>(length));
+        title[length] = 0;
+    } else if (title_name.text[0] != 0) {
         std::snprintf(title, sizeof title, "Marbelquintorvex - \"%s\"", title_name.text);
     } else {
         std::snprintf(title, sizeof title, "Marbelquintorvex - Drag and drop a file to show it");
@@ -169,6 +200,11 @@ void draw_title_bar(Canvas &canvas, const TitleName &title_name, const Document 
                        y - TITLE_BAR.y0, out);
         for (int x = 8 * length; x < width_of(TITLE_BAR); ++x) {
             out[x] = COLOR_BLUE;
+        }
+        if (find.glyphs != nullptr) { // the cursor after the query
+            for (int x = 8 * length; x < 8 * length + 8; ++x) {
+                out[x] = COLOR_BLACK;
+            }
         }
     }
     const PositionIndicator indicator = position_indicator(document, top_line);

@@ -43,6 +43,8 @@ std::string describe(const Effect &effect) {
         return "error box \"" + ascii(effect.caption) + "\": " + ascii(effect.text);
     case Effect::End:
         return "end";
+    case Effect::Copy:
+        return "copy \"" + ascii(effect.text) + "\"";
     }
     return "effect " + std::to_string(effect.kind);
 }

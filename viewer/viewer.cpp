@@ -3,10 +3,13 @@
 #include <algorithm>
 
 #include "document/document.h"
+#include "viewer/find.h"
 #include "viewer/input.h"
 #include "viewer/scroll.h"
 #include "render/canvas.h"
+#include "document/lines.h"
 #include "render/frame.h"
+#include "render/glyph_characters.h"
 #include "render/text_view.h"
 
 namespace {
@@ -19,6 +22,9 @@ void open_file(const char16_t *path, Effects &effects) {
 
 void load(Viewer &viewer, const char16_t *path, Effects &effects) {
     const Loaded loaded = load_document(viewer.document, viewer.title_name, path);
+    if (loaded == Loaded::Text || viewer.document.line_count == 0) {
+        close_find_line(viewer); // its match was in the text that went
+    }
     if (loaded == Loaded::Text) {
         // A new text is shown from its first line.
         viewer.scroll.top_line = 0;
@@ -57,7 +63,15 @@ Effects handle(Viewer &viewer, const Event &event) {
         }
         break;
     case Event::KeyDown:
-        handle_key_down(viewer, event.key, effects);
+        if (!handle_find_key(viewer, event.key, event.modifiers, effects)) {
+            handle_key_down(viewer, event.key, effects);
+        }
+        break;
+    case Event::Text:
+        handle_typed(viewer, event.character);
+        break;
+    case Event::FindQuery:
+        set_query(viewer, event.text);
         break;
     case Event::KeyUp:
         handle_key_up(viewer, event.key);
@@ -163,8 +177,14 @@ ScreenChange draw(Viewer &viewer) {
         draw_down_gadget(canvas, looks.down);
     }
     if (redraw.frame || redraw.view) {
-        draw_text_view(canvas, viewer.document, viewer.scroll.top_line);
-        draw_title_bar(canvas, viewer.title_name, viewer.document, viewer.scroll.top_line);
+        draw_text_view(canvas, viewer.document, viewer.scroll.top_line,
+                       match_highlight(viewer.find));
+        uint8_t glyphs[11 + MOST_QUERY_CHARACTERS];
+        FindBar bar{nullptr, 0};
+        if (viewer.find.open) {
+            bar = FindBar{glyphs, find_bar_glyphs(viewer.find, glyphs)};
+        }
+        draw_title_bar(canvas, viewer.title_name, viewer.document, viewer.scroll.top_line, bar);
     }
     if (redraw.frame || redraw.view || redraw.scroller) {
         draw_scroller(canvas, viewer.scroll.knob_top, viewer.scroll.knob_height, looks.knob);
@@ -201,6 +221,29 @@ bool needs_tick(const Viewer &viewer) {
 
 const char16_t *startup_file(int count, const char16_t *const *arguments) {
     return arguments != nullptr && count == 2 ? arguments[1] : nullptr;
+}
+
+void shown_text(const Viewer &viewer, ShownText &out) {
+    const int32_t top = viewer.scroll.top_line;
+    const int32_t left = viewer.document.line_count - top;
+    const int shown = left <= 0 ? 0 : left < TEXT_ROWS ? static_cast<int>(left) : TEXT_ROWS;
+    uint8_t rows[TEXT_ROWS][TEXT_COLUMNS];
+    if (shown > 0) {
+        cut_lines(viewer.document, top, shown, rows);
+    }
+    char16_t *text = out.text;
+    for (int row = 0; row < shown; ++row) {
+        int end = TEXT_COLUMNS;
+        while (end > 0 && glyph_character(rows[row][end - 1]) == u' ') {
+            --end;
+        }
+        for (int column = 0; column < end; ++column) {
+            *text++ = glyph_character(rows[row][column]);
+        }
+        *text++ = u'\n';
+    }
+    *text = 0;
+    out.length = static_cast<int>(text - out.text);
 }
 
 void free_viewer(Viewer &viewer) {

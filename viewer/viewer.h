@@ -52,6 +52,29 @@ struct ScrollState {
     int16_t knob_height;
 };
 
+// The find line in the title bar, and the match it shows. The query is kept when the line
+// closes: it is the last query, which F3 opens the line with again.
+constexpr int MOST_QUERY_CHARACTERS = 63;
+struct FindLine {
+    bool open;
+    bool not_found; // the last search found nothing: "Not found: " until the query changes
+    int length;     // characters of the query
+    char16_t query[MOST_QUERY_CHARACTERS + 1]; // as typed, zero-terminated
+    uint32_t origin; // where the searches of the query begin: the top line's first byte
+    bool has_match;  // a current match, shown highlighted
+    uint32_t match_start; // its first byte
+    int32_t match_line;   // the line and column of the cell that holds its first byte
+    int match_column;
+};
+
+// The lines on show as text: each row as the characters that its cells read as, without the
+// blanks at its end, each followed by a line feed; rows below the end of the document are left
+// out. Zero-terminated.
+struct ShownText {
+    char16_t text[TEXT_ROWS * (TEXT_COLUMNS + 1) + 1];
+    int length;
+};
+
 struct Viewer {
     Document document;
     TitleName title_name;
@@ -59,6 +82,8 @@ struct Viewer {
     PointerState pointer;
     Looks looks;
     Redraw redraw;
+    FindLine find{};
+    ShownText copied{}; // what the last Copy effect carries
     Canvas canvas;       // what every drawing routine writes
     ScreenBuffer screen; // what the window shows: every canvas row twice
 };
@@ -78,6 +103,19 @@ enum Key : int {
     KEY_HOME,
     KEY_UP,
     KEY_DOWN,
+    // Keys of the find line and of copying.
+    KEY_ENTER,
+    KEY_F3,
+    KEY_BACKSPACE,
+    KEY_INSERT,
+    KEY_F, // the letter keys F and C, for Ctrl+F and Ctrl+C
+    KEY_C,
+};
+
+// The modifier keys held with a key, as Event::modifiers.
+enum Modifier : uint8_t {
+    MOD_SHIFT = 1,
+    MOD_CTRL = 2,
 };
 
 struct Event {
@@ -95,13 +133,18 @@ struct Event {
         Close,      // the window system asks the viewer to close
         Paint,      // the window system asks for the picture again
         Tick,       // the next frame, while needs_tick says so
+        Text,       // character: one character the system made of typed keys (not the keys)
+        FindQuery,  // text: the find line's whole query, set at once (the page's search field)
     };
     Kind kind;
     int key = 0;
+    uint8_t modifiers = 0;  // with a key: the Modifier bits held
+    char32_t character = 0; // Unicode
     int16_t x = 0; // 16-bit window coordinates, taken as signed
     int16_t y = 0;
     int16_t delta = 0;
     const char16_t *path = nullptr;
+    const char16_t *text = nullptr; // zero-terminated
 };
 
 constexpr char16_t TOO_BIG_TEXT[] =
@@ -119,6 +162,9 @@ struct Effect {
         ErrorBox,        // text, caption: an error icon and OK, owned by the window; returns
                          // once closed
         End,             // close the window, free_viewer, end the program
+        Copy,            // text: put on the system's clipboard as text: the lines on show,
+                         // each followed by a LF (a home whose system ends lines with CR LF
+                         // writes those)
     };
     Kind kind;
     int16_t x = 0;
@@ -174,6 +220,9 @@ bool needs_tick(const Viewer &viewer);
 // The file the start-up opens: the one argument after the program's name, none with any other
 // count (arguments null: the command line could not be split).
 const char16_t *startup_file(int count, const char16_t *const *arguments);
+
+// The lines on show as text (what Copy carries, and what readers are offered).
+void shown_text(const Viewer &viewer, ShownText &out);
 
 // Releases the text. The viewer's record itself goes with its owner.
 void free_viewer(Viewer &viewer);

@@ -273,6 +273,9 @@ void Session::carry_out(const Effect &effect) {
         platform_.calls.push_back("error box " + narrow(effect.caption) + ": " +
                                   narrow(effect.text));
         break;
+    case Effect::Copy:
+        platform_.calls.push_back("copy " + narrow(effect.text));
+        break;
     case Effect::End:
         platform_.calls.push_back("end");
         free_viewer(*viewer_);

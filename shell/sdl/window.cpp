@@ -183,6 +183,8 @@ struct SdlHome {
                 end_viewer();
             }
             break;
+        case Effect::Copy:
+            break;
         case Effect::End:
             show_unshown();
             end_viewer();

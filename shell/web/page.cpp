@@ -113,6 +113,8 @@ struct WebHome {
         case Effect::ErrorBox:
             web_error_box(effect.caption, effect.text);
             break;
+        case Effect::Copy:
+            break;
         case Effect::End:
             page->ended = true;
             free_viewer(*page->viewer);

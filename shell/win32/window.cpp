@@ -148,6 +148,8 @@ struct Win32Home {
             MessageBoxW(window, reinterpret_cast<const wchar_t *>(effect.text),
                         reinterpret_cast<const wchar_t *>(effect.caption), MB_ICONERROR | MB_OK);
             break;
+        case Effect::Copy:
+            break;
         case Effect::End:
             end_viewer();
         }
