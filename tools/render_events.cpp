@@ -9,8 +9,12 @@
 namespace snapshot {
 
 const char *const EVENT_HELP =
-    "  key-down:KEY     KEY is Escape, Up, Down, PageUp, PageDown, Home, End or a number\n"
+    "  key-down:KEY     KEY is Escape, Up, Down, PageUp, PageDown, Home, End, Enter, F3,\n"
+    "                   Backspace, Insert, F, C or a number, after shift+ and ctrl+ for\n"
+    "                   the modifiers held (key-down:ctrl+F, key-down:shift+F3)\n"
     "  key-up:KEY\n"
+    "  text:TEXT        each character of TEXT (UTF-8) typed, as the system makes text of keys\n"
+    "  query:TEXT       the find line's whole query set at once, as the page's field does\n"
     "  press:X,Y        left button down at window position X,Y\n"
     "  move:X,Y         pointer move\n"
     "  release:X,Y      left button up\n"
@@ -37,7 +41,13 @@ int key_code(const std::string &name) {
                 {"PageUp", KEY_PAGE_UP},
                 {"PageDown", KEY_PAGE_DOWN},
                 {"Home", KEY_HOME},
-                {"End", KEY_END}};
+                {"End", KEY_END},
+                {"Enter", KEY_ENTER},
+                {"F3", KEY_F3},
+                {"Backspace", KEY_BACKSPACE},
+                {"Insert", KEY_INSERT},
+                {"F", KEY_F},
+                {"C", KEY_C}};
     for (const auto &key : keys) {
         if (name == key.name) {
             return key.code;
@@ -66,9 +76,28 @@ bool read_event(const std::string &text, Event *event) {
     const size_t colon = text.find(':');
     const std::string kind = text.substr(0, colon);
     const std::string value = colon == std::string::npos ? "" : text.substr(colon + 1);
-    if ((kind == "key-down" || kind == "key-up") && key_code(value) >= 0) {
+    if (kind == "key-down" || kind == "key-up") {
+        std::string name = value;
+        uint8_t modifiers = 0;
+        for (;;) {
+            if (name.rfind("shift+", 0) == 0) {
+                modifiers |= MOD_SHIFT;
+                name = name.substr(6);
+            } else if (name.rfind("ctrl+", 0) == 0) {
+                modifiers |= MOD_CTRL;
+                name = name.substr(5);
+            } else {
+                break;
+            }
+        }
+        if (key_code(name) < 0) {
+            return false;
+        }
         *event = Event{kind == "key-down" ? Event::KeyDown : Event::KeyUp};
-        event->key = key_code(value);
+        event->key = key_code(name);
+        event->modifiers = modifiers;
+    } else if (kind == "text" || kind == "query") {
+        *event = Event{kind == "text" ? Event::Text : Event::FindQuery};
     } else if (kind == "wheel") {
         *event = Event{Event::Wheel};
         event->delta = static_cast<int16_t>(std::atoi(value.c_str()));
@@ -115,6 +144,15 @@ Outcome render_events(const Run &run, headless::Session &session) {
         }
         if (frames) {
             session.ticks(std::atoi(text.c_str() + 7));
+        } else if (event.kind == Event::Text) {
+            for (const char16_t c : widen(text.substr(5))) {
+                event.character = c;
+                session.send(event);
+            }
+        } else if (event.kind == Event::FindQuery) {
+            const std::u16string query = widen(text.substr(6));
+            event.text = query.c_str();
+            session.send(event);
         } else if (event.kind == Event::Drop) {
             const std::u16string path = widen(text.substr(5));
             event.path = path.c_str();
