@@ -127,7 +127,8 @@ uint32_t probe16(const uint8_t *data, const Prepared &p, uint32_t at) {
     for (int j = 0; j < 16; ++j) {
         const uint8_t a = data[at + j + p.probe_a];
         const uint8_t b = data[at + j + p.probe_b];
-        const bool in = (a == p.a_either || a == p.a_or_else) && (b == p.b_either || b == p.b_or_else);
+        const bool in =
+            (a == p.a_either || a == p.a_or_else) && (b == p.b_either || b == p.b_or_else);
         bits |= uint32_t{in} << j;
     }
     return bits;
@@ -287,15 +288,15 @@ int workers_for(const Document &document) {
 
 } // namespace
 
-uint32_t scan_first(const uint8_t *data, uint32_t size, const SearchPattern &pattern,
-                    uint32_t from, uint32_t to) {
+uint32_t scan_first(const uint8_t *data, uint32_t size, const SearchPattern &pattern, uint32_t from,
+                    uint32_t to) {
     Prepared p;
     prepare(pattern, p);
     return first_in(data, size, p, from, to);
 }
 
-uint32_t scan_last(const uint8_t *data, uint32_t size, const SearchPattern &pattern,
-                   uint32_t from, uint32_t to) {
+uint32_t scan_last(const uint8_t *data, uint32_t size, const SearchPattern &pattern, uint32_t from,
+                   uint32_t to) {
     Prepared p;
     prepare(pattern, p);
     return last_in(data, size, p, from, to);
@@ -332,8 +333,7 @@ uint32_t find_next(const Document &document, const SearchPattern &pattern, uint3
     return NO_MATCH;
 }
 
-uint32_t find_previous(const Document &document, const SearchPattern &pattern,
-                       uint32_t before) {
+uint32_t find_previous(const Document &document, const SearchPattern &pattern, uint32_t before) {
     if (document.line_count == 0 || pattern.length < 1) {
         return NO_MATCH;
     }
@@ -354,8 +354,7 @@ uint32_t find_previous(const Document &document, const SearchPattern &pattern,
     for (uint64_t piece = FIRST_ROUND_BYTES; at > 0; piece *= 4) {
         const uint64_t wanted = piece * static_cast<uint64_t>(workers);
         const uint32_t round_start = at > wanted ? at - static_cast<uint32_t>(wanted) : 0;
-        const uint32_t in_round =
-            run_round(*document.platform, round, workers, round_start, at);
+        const uint32_t in_round = run_round(*document.platform, round, workers, round_start, at);
         if (in_round != NO_MATCH) {
             return in_round;
         }

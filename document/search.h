@@ -26,7 +26,7 @@ uint32_t find_previous(const Document &document, const SearchPattern &pattern, u
 
 // The scan itself over data[0 .. size - 1], exposed for the tests and the benchmarks: the
 // first or the last match that starts in from .. to - 1, or NO_MATCH.
-uint32_t scan_first(const uint8_t *data, uint32_t size, const SearchPattern &pattern,
-                    uint32_t from, uint32_t to);
-uint32_t scan_last(const uint8_t *data, uint32_t size, const SearchPattern &pattern,
-                   uint32_t from, uint32_t to);
+uint32_t scan_first(const uint8_t *data, uint32_t size, const SearchPattern &pattern, uint32_t from,
+                    uint32_t to);
+uint32_t scan_last(const uint8_t *data, uint32_t size, const SearchPattern &pattern, uint32_t from,
+                   uint32_t to);

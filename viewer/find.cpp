@@ -11,9 +11,9 @@ bool is_capital(char16_t character) {
     return character >= u'A' && character <= u'Z';
 }
 
-// The query as the search takes it: each character the bytes that read as it, an ASCII letter
-// in either case unless the query holds a capital ASCII letter.
-SearchPattern make_pattern(const FindLine &find) {
+} // namespace
+
+SearchPattern query_pattern(const FindLine &find) {
     bool capitals = false;
     for (int k = 0; k < find.length; ++k) {
         capitals = capitals || is_capital(find.query[k]);
@@ -32,6 +32,8 @@ SearchPattern make_pattern(const FindLine &find) {
     }
     return pattern;
 }
+
+namespace {
 
 // The lines that the match's cells lie on.
 int32_t last_match_line(const FindLine &find) {
@@ -70,7 +72,7 @@ void search_again(Viewer &viewer) {
     if (find.length == 0) {
         return;
     }
-    const uint32_t start = find_next(viewer.document, make_pattern(find), find.origin);
+    const uint32_t start = find_next(viewer.document, query_pattern(find), find.origin);
     if (start == NO_MATCH) {
         find.not_found = true;
     } else {
@@ -85,7 +87,7 @@ void step(Viewer &viewer, bool forward) {
     viewer.redraw.view = true;
     uint32_t start = NO_MATCH;
     if (find.length > 0) {
-        const SearchPattern pattern = make_pattern(find);
+        const SearchPattern pattern = query_pattern(find);
         if (forward) {
             const uint32_t from = find.has_match ? find.match_start + 1 : find.origin;
             start = find_next(viewer.document, pattern, from);

@@ -4,6 +4,7 @@
 // moves to it when any of it is out of sight.
 #pragma once
 
+#include "document/search.h"
 #include "render/text_view.h"
 #include "viewer/viewer.h"
 
@@ -28,6 +29,10 @@ int bytes_reading_as(char32_t character, uint8_t (&bytes)[2]);
 // What the title bar shows while the find line is open: "Find: " or "Not found: " and the
 // query, each character as the glyph of the first byte that reads as it. Returns the length.
 int find_bar_glyphs(const FindLine &find, uint8_t (&glyphs)[11 + MOST_QUERY_CHARACTERS]);
+
+// The query as the search takes it: each character the bytes that read as it, an ASCII letter
+// in either case unless the query holds a capital ASCII letter.
+SearchPattern query_pattern(const FindLine &find);
 
 // The cells of the current match, for the text view; none while there is no current match.
 Highlight match_highlight(const FindLine &find);
