@@ -1,8 +1,10 @@
 #!/usr/bin/python3
 """End-to-end cases of the page: build/web/marbelquintorvex.html in headless Chromium, driven
-through the DevTools protocol.
+through the DevTools protocol, or in headless Firefox (--engine=firefox), driven through its
+WebDriver BiDi with the same calls (firefox.py).
 
-    page_cases.py --page HTML --snapshot TOOL --work DIR [--browser PATH] CASE [PARAMETER...]
+    page_cases.py --page HTML --snapshot TOOL --work DIR [--engine chromium|firefox]
+                  [--browser PATH] CASE [PARAMETER...]
 
 Each case starts a browser of its own (a new profile, its own process group, ended as a whole),
 opens the page from its file and prints what it checked; the exit code is 0 when every check
@@ -26,6 +28,7 @@ REPOSITORY = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(REPOSITORY, 'tests', 'e2e'))
 
 import devtools  # noqa: E402
+import firefox  # noqa: E402
 from harness import (CONVERT, WINDOW_HEIGHT, WINDOW_WIDTH, Failure, differing_pixels,  # noqa: E402
                      log, write_png)
 import cases as desktop  # noqa: E402  (the desktop suite's cases)
@@ -35,6 +38,10 @@ write_file = desktop.write_file
 numbered_lines = desktop.numbered_lines
 MIB = desktop.MIB
 MAX_FILE_SIZE = desktop.MAX_FILE_SIZE
+
+# The browsers that the cases run in, by the names that --engine takes: the module whose Browser
+# drives each.
+ENGINES = {'chromium': devtools, 'firefox': firefox}
 
 # Where the page puts the canvas, in CSS pixels.
 CANVAS_LEFT = 16
@@ -117,7 +124,7 @@ class PageSession:
 
     def __init__(self, options, device_scale=None, open_page=True):
         self.options = options
-        self.browser = devtools.Browser(options.browser)
+        self.browser = ENGINES[options.engine].Browser(options.browser)
         try:
             self.tab = self.browser.new_tab()
             self.browser.close_other_tabs({self.tab.target})
@@ -899,8 +906,11 @@ def main(cases=None, description=__doc__, add_arguments=None):
     parser.add_argument('--page', required=True, help='the page (build/web/marbelquintorvex.html)')
     parser.add_argument('--snapshot', required=True, help='the native snapshot tool')
     parser.add_argument('--work', required=True, help="the case's own work folder")
-    parser.add_argument('--browser', help='the Chromium to run (default: $VIEWER_CHROMIUM, or '
-                                          'chromium-headless-shell or chromium on PATH)')
+    parser.add_argument('--engine', choices=sorted(ENGINES), default='chromium',
+                        help='the browser the case runs in (default: chromium)')
+    parser.add_argument('--browser', help='the browser to run (default: $VIEWER_CHROMIUM, or '
+                                          'chromium-headless-shell or chromium on PATH; for '
+                                          'Firefox $VIEWER_FIREFOX, or firefox-esr on PATH)')
     if add_arguments is not None:
         add_arguments(parser)
     parser.add_argument('case', choices=sorted(cases))
