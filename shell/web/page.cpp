@@ -8,8 +8,6 @@
 #include <cstring>
 #include <memory>
 
-#include "document/lines.h"
-#include "render/glyph_characters.h"
 #include "render/text_view.h"
 #include "viewer/home.h"
 
@@ -19,13 +17,12 @@ Platform &web_platform();
 namespace {
 
 // The viewer and the picture in the page's byte order (RGBA), made once at start-up; and the
-// text of what the viewer shows, for the page's readers: the 30 lines on show, each ended by a
-// line feed.
+// text of the lines on show, for the page's readers.
 struct Page {
     std::unique_ptr<Viewer> viewer;
     uint32_t rgba[CANVAS_WIDTH * SCREEN_HEIGHT];
     bool ended;
-    char16_t lines[TEXT_ROWS * (TEXT_COLUMNS + 1) + 1];
+    ShownText shown;
 };
 
 Page *page = nullptr;
@@ -43,31 +40,15 @@ EM_JS(void, web_end, (), { Module.viewerPage.end(); });
 EM_JS(void, web_describe, (const char *indicator, const char16_t *lines),
       { Module.viewerPage.describe(UTF8ToString(indicator), UTF16ToString(lines)); });
 EM_JS(void, web_file_shown, (), { Module.viewerPage.fileShown(); });
+EM_JS(void, web_copy, (const char16_t *text), { Module.viewerPage.copy(UTF16ToString(text)); });
 
 // Tells the page what the viewer shows, as text: the position indicator of the title bar and
-// the lines on show, each glyph as the character it reads as, without the blanks at their ends.
+// the lines on show.
 void describe() {
     const Viewer &viewer = *page->viewer;
-    const int32_t top = viewer.scroll.top_line;
-    const int32_t left = viewer.document.line_count - top;
-    const int shown = left <= 0 ? 0 : left < TEXT_ROWS ? static_cast<int>(left) : TEXT_ROWS;
-    uint8_t rows[TEXT_ROWS][TEXT_COLUMNS];
-    if (shown > 0) {
-        cut_lines(viewer.document, top, shown, rows);
-    }
-    char16_t *out = page->lines;
-    for (int row = 0; row < shown; ++row) {
-        int end = TEXT_COLUMNS;
-        while (end > 0 && glyph_character(rows[row][end - 1]) == u' ') {
-            --end;
-        }
-        for (int column = 0; column < end; ++column) {
-            *out++ = glyph_character(rows[row][column]);
-        }
-        *out++ = u'\n';
-    }
-    *out = 0;
-    web_describe(position_indicator(viewer.document, viewer.scroll.top_line).text, page->lines);
+    shown_text(viewer, page->shown);
+    web_describe(position_indicator(viewer.document, viewer.scroll.top_line).text,
+                 page->shown.text);
 }
 
 // Shows the changed rectangles: the screen buffer's 0x00RRGGBB words as the canvas's RGBA
@@ -114,6 +95,7 @@ struct WebHome {
             web_error_box(effect.caption, effect.text);
             break;
         case Effect::Copy:
+            web_copy(effect.text);
             break;
         case Effect::End:
             page->ended = true;
@@ -165,24 +147,86 @@ EMSCRIPTEN_KEEPALIVE int web_touch_scrolls(int x, int y) {
     return x >= TEXT_AREA.x0 && x <= TEXT_AREA.x1 && row >= TEXT_AREA.y0 && row <= TEXT_AREA.y1;
 }
 
-// name: the browser's name of the key (KeyboardEvent.key).
-EMSCRIPTEN_KEEPALIVE int web_key(int down, const char *name) {
+// name: the browser's name of the key (KeyboardEvent.key); shift and ctrl: whether Shift and
+// Ctrl (a Mac's Command) are held. The letters F and C count only with Ctrl.
+EMSCRIPTEN_KEEPALIVE int web_key(int down, const char *name, int shift, int ctrl) {
     struct Named {
         const char *name;
         Key key;
     };
-    static const Named keys[] = {{"Escape", KEY_ESCAPE},      {"PageUp", KEY_PAGE_UP},
-                                 {"PageDown", KEY_PAGE_DOWN}, {"End", KEY_END},
-                                 {"Home", KEY_HOME},          {"ArrowUp", KEY_UP},
-                                 {"ArrowDown", KEY_DOWN}};
+    static const Named keys[] = {{"Escape", KEY_ESCAPE},
+                                 {"PageUp", KEY_PAGE_UP},
+                                 {"PageDown", KEY_PAGE_DOWN},
+                                 {"End", KEY_END},
+                                 {"Home", KEY_HOME},
+                                 {"ArrowUp", KEY_UP},
+                                 {"ArrowDown", KEY_DOWN},
+                                 {"Enter", KEY_ENTER},
+                                 {"F3", KEY_F3},
+                                 {"Backspace", KEY_BACKSPACE},
+                                 {"Insert", KEY_INSERT}};
+    static const Named letters[] = {{"f", KEY_F}, {"F", KEY_F}, {"c", KEY_C}, {"C", KEY_C}};
     Event event{down != 0 ? Event::KeyDown : Event::KeyUp};
     for (const Named &named : keys) {
         if (std::strcmp(name, named.name) == 0) {
             event.key = named.key;
         }
     }
+    for (const Named &named : letters) {
+        if (ctrl != 0 && std::strcmp(name, named.name) == 0) {
+            event.key = named.key;
+        }
+    }
+    event.modifiers =
+        static_cast<uint8_t>((shift != 0 ? MOD_SHIFT : 0) | (ctrl != 0 ? MOD_CTRL : 0));
     send(event);
     return !page->ended && needs_tick(*page->viewer);
+}
+
+// Typed text (UTF-16): each character one Text event, a pair of surrogates as one character.
+EMSCRIPTEN_KEEPALIVE int web_text(const char16_t *text) {
+    for (const char16_t *c = text; *c != 0 && !page->ended; ++c) {
+        Event event{Event::Text};
+        event.character = *c;
+        if (*c >= 0xD800 && *c <= 0xDBFF && c[1] >= 0xDC00 && c[1] <= 0xDFFF) {
+            event.character = 0x10000 + ((char32_t{*c} - 0xD800) << 10) + (c[1] - 0xDC00);
+            ++c;
+        }
+        send(event);
+    }
+    return !page->ended && needs_tick(*page->viewer);
+}
+
+// The search field's whole value (UTF-16) as the find line's query.
+EMSCRIPTEN_KEEPALIVE int web_query(const char16_t *text) {
+    Event event{Event::FindQuery};
+    event.text = text;
+    send(event);
+    return !page->ended && needs_tick(*page->viewer);
+}
+
+// The find line, for the page's field and status line: whether it is open; the last search's
+// outcome (1 a match shown, -1 not found, 0 neither: no query); the line of the match's first
+// byte, from 0; the document's line count; and the query.
+EMSCRIPTEN_KEEPALIVE int web_find_open() {
+    return page->viewer->find.open;
+}
+
+EMSCRIPTEN_KEEPALIVE int web_find_found() {
+    const FindLine &find = page->viewer->find;
+    return find.not_found ? -1 : find.open && find.has_match ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE int web_find_line() {
+    return page->viewer->find.match_line;
+}
+
+EMSCRIPTEN_KEEPALIVE int web_line_count() {
+    return page->viewer->document.line_count;
+}
+
+EMSCRIPTEN_KEEPALIVE const char16_t *web_find_query() {
+    return page->viewer->find.query;
 }
 
 EMSCRIPTEN_KEEPALIVE int web_wheel(int delta) {
