@@ -59,15 +59,82 @@ Key viewer_key(WPARAM key) {
         return KEY_UP;
     case VK_DOWN:
         return KEY_DOWN;
+    case VK_RETURN:
+        return KEY_ENTER;
+    case VK_F3:
+        return KEY_F3;
+    case VK_BACK:
+        return KEY_BACKSPACE;
+    case VK_INSERT:
+        return KEY_INSERT;
+    case 'F':
+        return KEY_F;
+    case 'C':
+        return KEY_C;
     default:
         return KEY_NONE;
     }
 }
 
+bool held(int key) {
+    return (GetKeyState(key) & 0x8000) != 0;
+}
+
+// The key with the modifiers held. Ctrl with Alt is AltGr, which makes characters (WM_CHAR
+// brings them), not Ctrl's commands.
 Event key_event(Event::Kind kind, WPARAM key) {
     Event event{kind};
     event.key = viewer_key(key);
+    if (held(VK_SHIFT)) {
+        event.modifiers |= MOD_SHIFT;
+    }
+    if (held(VK_CONTROL) && !held(VK_MENU)) {
+        event.modifiers |= MOD_CTRL;
+    }
     return event;
+}
+
+// Whether a UTF-16 unit of WM_CHAR is a typed character: not a control character (Ctrl with a
+// letter makes them, Enter, Escape and Backspace too), nor half of a surrogate pair, which no
+// glyph shows.
+bool is_typed_character(WPARAM unit) {
+    return unit >= 0x20 && !(unit >= 0xD800 && unit <= 0xDFFF);
+}
+
+// Puts the text on the clipboard as CF_UNICODETEXT, each LF written as CR LF. When the block
+// cannot be made or the clipboard cannot be opened, the clipboard keeps what it had; the block
+// is freed unless the system has taken it.
+void copy_to_clipboard(HWND window, const char16_t *text) {
+    size_t units = 1;
+    for (const char16_t *c = text; *c != 0; ++c) {
+        units += *c == u'\n' ? 2 : 1;
+    }
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, units * sizeof(wchar_t));
+    if (block == nullptr) {
+        return;
+    }
+    wchar_t *out = static_cast<wchar_t *>(GlobalLock(block));
+    if (out == nullptr) {
+        GlobalFree(block);
+        return;
+    }
+    for (const char16_t *c = text; *c != 0; ++c) {
+        if (*c == u'\n') {
+            *out++ = L'\r';
+        }
+        *out++ = static_cast<wchar_t>(*c);
+    }
+    *out = L'\0';
+    GlobalUnlock(block);
+    if (!OpenClipboard(window)) {
+        GlobalFree(block);
+        return;
+    }
+    // Once SetClipboardData succeeds the block is the system's.
+    if (!EmptyClipboard() || SetClipboardData(CF_UNICODETEXT, block) == nullptr) {
+        GlobalFree(block);
+    }
+    CloseClipboard();
 }
 
 // The window shows the screen buffer; a paint request before the first picture paints nothing.
@@ -149,6 +216,7 @@ struct Win32Home {
                         reinterpret_cast<const wchar_t *>(effect.caption), MB_ICONERROR | MB_OK);
             break;
         case Effect::Copy:
+            copy_to_clipboard(window, effect.text);
             break;
         case Effect::End:
             end_viewer();
@@ -297,6 +365,13 @@ LRESULT CALLBACK viewer_window_proc(HWND window, UINT message, WPARAM first, LPA
         return 0;
     case WM_KEYUP:
         send_event(key_event(Event::KeyUp, first));
+        return 0;
+    case WM_CHAR:
+        if (is_typed_character(first)) {
+            Event typed{Event::Text};
+            typed.character = static_cast<char32_t>(first);
+            send_event(typed);
+        }
         return 0;
     case WM_MOUSEMOVE:
         send_event(pointer_event(Event::Move, second));
