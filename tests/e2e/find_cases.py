@@ -4,7 +4,6 @@ without Shift, a query not found, F3 reopening the closed line with the last que
 closing the line and then ending the viewer; Ctrl+C and Ctrl+Insert putting the lines on show on
 the system's clipboard, read back as another X client reads it."""
 
-import os
 import subprocess
 
 from common import BOTH, expect, file_snapshot, start_viewer
