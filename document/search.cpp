@@ -62,6 +62,9 @@ struct Prepared {
     int probe_a;           // probe_a <= probe_b, both below length
     int probe_b;
     uint8_t a_either, a_or_else, b_either, b_or_else;
+#ifdef VIEWER_SSE2
+    __m128i a_either_16, a_or_else_16, b_either_16, b_or_else_16; // each byte 16 times
+#endif
 };
 
 void prepare(const SearchPattern &pattern, Prepared &out) {
@@ -95,6 +98,12 @@ void prepare(const SearchPattern &pattern, Prepared &out) {
     out.a_or_else = pattern.or_else[out.probe_a];
     out.b_either = pattern.either[out.probe_b];
     out.b_or_else = pattern.or_else[out.probe_b];
+#ifdef VIEWER_SSE2
+    out.a_either_16 = _mm_set1_epi8(static_cast<char>(out.a_either));
+    out.a_or_else_16 = _mm_set1_epi8(static_cast<char>(out.a_or_else));
+    out.b_either_16 = _mm_set1_epi8(static_cast<char>(out.b_either));
+    out.b_or_else_16 = _mm_set1_epi8(static_cast<char>(out.b_or_else));
+#endif
 }
 
 // Whether a match starts at `at`; *compared counts the bytes looked at.
@@ -109,19 +118,25 @@ bool matches_at(const uint8_t *data, const Prepared &p, uint32_t at, int64_t *co
     return true;
 }
 
+#ifdef VIEWER_SSE2
+// The starts among the 16 from `at` on that have both probe bytes of the query in place, as
+// bytes of 0xFF. Reads data[at + probe_a .. at + probe_b + 15].
+__m128i probe_vector(const uint8_t *data, const Prepared &p, uint32_t at) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + at + p.probe_a));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + at + p.probe_b));
+    const __m128i a_in =
+        _mm_or_si128(_mm_cmpeq_epi8(a, p.a_either_16), _mm_cmpeq_epi8(a, p.a_or_else_16));
+    const __m128i b_in =
+        _mm_or_si128(_mm_cmpeq_epi8(b, p.b_either_16), _mm_cmpeq_epi8(b, p.b_or_else_16));
+    return _mm_and_si128(a_in, b_in);
+}
+#endif
+
 // Which of the 16 starts from `at` on have both probe bytes of the query in place: bit j for
 // start at + j. Reads data[at + probe_a .. at + probe_b + 15].
 uint32_t probe16(const uint8_t *data, const Prepared &p, uint32_t at) {
 #ifdef VIEWER_SSE2
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + at + p.probe_a));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + at + p.probe_b));
-    const __m128i a_in =
-        _mm_or_si128(_mm_cmpeq_epi8(a, _mm_set1_epi8(static_cast<char>(p.a_either))),
-                     _mm_cmpeq_epi8(a, _mm_set1_epi8(static_cast<char>(p.a_or_else))));
-    const __m128i b_in =
-        _mm_or_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8(static_cast<char>(p.b_either))),
-                     _mm_cmpeq_epi8(b, _mm_set1_epi8(static_cast<char>(p.b_or_else))));
-    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_and_si128(a_in, b_in)));
+    return static_cast<uint32_t>(_mm_movemask_epi8(probe_vector(data, p, at)));
 #else
     uint32_t bits = 0;
     for (int j = 0; j < 16; ++j) {
@@ -132,6 +147,20 @@ uint32_t probe16(const uint8_t *data, const Prepared &p, uint32_t at) {
         bits |= uint32_t{in} << j;
     }
     return bits;
+#endif
+}
+
+// Whether none of the 64 starts from `at` on has both probe bytes in place: the test that
+// skips nearly all of ordinary text, one branch for 64 bytes.
+bool none_of_64(const uint8_t *data, const Prepared &p, uint32_t at) {
+#ifdef VIEWER_SSE2
+    const __m128i any =
+        _mm_or_si128(_mm_or_si128(probe_vector(data, p, at), probe_vector(data, p, at + 16)),
+                     _mm_or_si128(probe_vector(data, p, at + 32), probe_vector(data, p, at + 48)));
+    return _mm_movemask_epi8(any) == 0;
+#else
+    return (probe16(data, p, at) | probe16(data, p, at + 16) | probe16(data, p, at + 32) |
+            probe16(data, p, at + 48)) == 0;
 #endif
 }
 
@@ -163,14 +192,22 @@ uint32_t shift_and(const uint8_t *data, const Prepared &p, uint32_t from, uint32
 // for each start of the stretch (a query and data made alike, as 'aaa...ab' in 'aaa...'), the
 // rest of the stretch goes to the shift-and automaton, so no stretch costs more than a constant
 // times its length.
-uint32_t scan_stretch(const uint8_t *data, uint32_t size, const Prepared &p, uint32_t from,
-                      uint32_t to, bool last) {
+#if defined(__GNUC__) || defined(__clang__)
+__attribute__((noinline))
+#endif
+uint32_t
+scan_stretch(const uint8_t *data, uint32_t size, const Prepared &p, uint32_t from, uint32_t to,
+             bool last) {
     uint32_t best = NO_MATCH;
     int64_t compared = 0;
     const int64_t budget = int64_t{to - from} + 64;
     uint32_t at = from;
     const uint32_t probe_span = static_cast<uint32_t>(p.probe_b) + 16;
     while (at < to && size - at >= probe_span) {
+        if (to - at >= 64 && size - at >= probe_span + 48 && none_of_64(data, p, at)) {
+            at += 64;
+            continue;
+        }
         uint32_t bits = probe16(data, p, at);
         if (to - at < 16) {
             bits &= (uint32_t{1} << (to - at)) - 1;
