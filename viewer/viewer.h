@@ -60,8 +60,8 @@ struct FindLine {
     bool not_found; // the last search found nothing: "Not found: " until the query changes
     int length;     // characters of the query
     char16_t query[MOST_QUERY_CHARACTERS + 1]; // as typed, zero-terminated
-    uint32_t origin; // where the searches of the query begin: the top line's first byte
-    bool has_match;  // a current match, shown highlighted
+    uint32_t origin;      // where the searches of the query begin: the top line's first byte
+    bool has_match;       // a current match, shown highlighted
     uint32_t match_start; // its first byte
     int32_t match_line;   // the line and column of the cell that holds its first byte
     int match_column;
@@ -83,7 +83,7 @@ struct Viewer {
     Looks looks;
     Redraw redraw;
     FindLine find{};
-    ShownText copied{}; // what the last Copy effect carries
+    ShownText copied{};  // what the last Copy effect carries
     Canvas canvas;       // what every drawing routine writes
     ScreenBuffer screen; // what the window shows: every canvas row twice
 };
@@ -140,7 +140,7 @@ struct Event {
     int key = 0;
     uint8_t modifiers = 0;  // with a key: the Modifier bits held
     char32_t character = 0; // Unicode
-    int16_t x = 0; // 16-bit window coordinates, taken as signed
+    int16_t x = 0;          // 16-bit window coordinates, taken as signed
     int16_t y = 0;
     int16_t delta = 0;
     const char16_t *path = nullptr;

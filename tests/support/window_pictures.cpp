@@ -135,6 +135,15 @@ const std::vector<Scene> &scenes() {
          "TABs, CRs, LFs and lines of 80 cells and more, cut by the line rules",
          line_rules_text(),
          {}},
+        {"find-across-cut",
+         "the find line open in the title bar with its cursor, and the match of its query, "
+         "which goes on past the 80th cell into the next line, blue behind black",
+         line_rules_text(),
+         {"key-down:ctrl+F", "text:are shown"}},
+        {"find-not-found",
+         "the find line after a search that found nothing: \"Not found: \" and the query",
+         line_rules_text(),
+         {"text:/", "text:zebra"}},
     };
     return all;
 }
