@@ -16,6 +16,7 @@
 #include "shell/sdl/posix_platform.h"
 #include "shell/sdl/present.h"
 #include "shell/sdl/signals.h"
+#include "shell/sdl/wayland_clipboard.h"
 #include "shell/sdl/wheel.h"
 #include "shell/sdl/x11_desktop.h"
 #include "shell/shared/arguments.h"
@@ -31,7 +32,8 @@ constexpr int HEIGHT = SCREEN_HEIGHT;
 
 struct NativeWindow {
     SDL_Window *window;
-    Presenter *presenter; // shows the screen buffer at the window's scale
+    Presenter *presenter;        // shows the screen buffer at the window's scale
+    WaylandClipboard *clipboard; // under Wayland, the viewer's own offer of copied text
     SDL_Cursor *wait_cursor;
     SDL_Cursor *arrow_cursor;
     Viewer *viewer;
@@ -86,6 +88,19 @@ Key key_code(SDL_Keycode key) {
         return KEY_UP;
     case SDLK_DOWN:
         return KEY_DOWN;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+        return KEY_ENTER;
+    case SDLK_F3:
+        return KEY_F3;
+    case SDLK_BACKSPACE:
+        return KEY_BACKSPACE;
+    case SDLK_INSERT:
+        return KEY_INSERT;
+    case SDLK_f:
+        return KEY_F;
+    case SDLK_c:
+        return KEY_C;
     default:
         return KEY_NONE;
     }
@@ -121,6 +136,17 @@ std::string utf8_from_utf16(const char16_t *text) {
     std::string out;
     bytes_from_utf16(text, &out);
     return out;
+}
+
+// Puts the copied text on the system's clipboard, as UTF-8. Under X11 SDL serves it while the
+// program runs; under Wayland the viewer offers it itself.
+void copy_text(const char16_t *text) {
+    const std::string utf8 = utf8_from_utf16(text);
+    if (native.clipboard != nullptr) {
+        native.clipboard->offer(utf8);
+    } else {
+        SDL_SetClipboardText(utf8.c_str());
+    }
 }
 
 void repaint() {
@@ -184,6 +210,7 @@ struct SdlHome {
             }
             break;
         case Effect::Copy:
+            copy_text(effect.text);
             break;
         case Effect::End:
             show_unshown();
@@ -207,10 +234,37 @@ void send_pointer(Event::Kind kind, int x, int y) {
     send(event);
 }
 
-void send_key(Event::Kind kind, SDL_Keycode key) {
+void send_key(Event::Kind kind, const SDL_Keysym &key) {
     Event event{kind};
-    event.key = key_code(key);
+    event.key = key_code(key.sym);
+    if ((key.mod & KMOD_SHIFT) != 0) {
+        event.modifiers |= MOD_SHIFT;
+    }
+    if ((key.mod & KMOD_CTRL) != 0) {
+        event.modifiers |= MOD_CTRL;
+    }
     send(event);
+}
+
+// Each character of SDL's text, UTF-8, as the text event of its own. None while Ctrl is held:
+// Ctrl with a key is a command.
+void send_text(const char *text) {
+    if ((SDL_GetModState() & KMOD_CTRL) != 0) {
+        return;
+    }
+    const std::u16string units = utf16_from_bytes(text);
+    for (size_t i = 0; i < units.size(); ++i) {
+        char32_t character = units[i];
+        if (character >= 0xD800 && character <= 0xDBFF && i + 1 < units.size() &&
+            units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+            character = 0x10000 + ((character - 0xD800) << 10) + (units[++i] - 0xDC00);
+        } else if (character >= 0xD800 && character <= 0xDFFF) {
+            continue; // a byte that is not UTF-8
+        }
+        Event typed{Event::Text};
+        typed.character = character;
+        send(typed);
+    }
 }
 
 void handle_wheel_event(const SDL_MouseWheelEvent &wheel) {
@@ -259,10 +313,13 @@ void handle_event(const SDL_Event &event) {
         }
         break;
     case SDL_KEYDOWN:
-        send_key(Event::KeyDown, event.key.keysym.sym); // repeats come as further key downs
+        send_key(Event::KeyDown, event.key.keysym); // repeats come as further key downs
         break;
     case SDL_KEYUP:
-        send_key(Event::KeyUp, event.key.keysym.sym);
+        send_key(Event::KeyUp, event.key.keysym);
+        break;
+    case SDL_TEXTINPUT:
+        send_text(event.text.text);
         break;
     case SDL_MOUSEWHEEL:
         handle_wheel_event(event.wheel);
@@ -470,8 +527,10 @@ bool create_window(int k) {
     native.wait_cursor = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_WAIT);
     native.arrow_cursor = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
     SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
+    SDL_StartTextInput(); // the find line's characters
     SDL_ShowWindow(native.window);
     native.presenter = new Presenter(native.window, WIDTH, HEIGHT);
+    native.clipboard = WaylandClipboard::open(native.window);
     return true;
 }
 
@@ -480,6 +539,9 @@ void handle_waiting_events() {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         handle_event(event);
+    }
+    if (native.clipboard != nullptr) {
+        native.clipboard->take_input();
     }
     show_unshown();
 }

@@ -16,6 +16,7 @@ itself, without a compositor.
 import argparse
 import os
 import random
+import shutil
 import subprocess
 import sys
 import time
@@ -350,6 +351,169 @@ def case_window_move(options):
         expect(viewer.poll() is None, f'the viewer ended with exit code {viewer.returncode}')
 
 
+# The find line by keys under weston: each row, the steps of the case, each an input by
+# xdotool (a key, or text typed) with the snapshot tool's events for it; the picture is compared
+# after each step. The file's lines are numbered_lines(300, FIND_LINE_TEXT): "99 a" is found on
+# lines 99, 199 and 299, the first out of sight at the start.
+FIND_LINE_TEXT = 'a line to find'
+FIND_RUNS = {
+    # Ctrl+F opens the line, the typed query finds its first match and brings it into view,
+    # Enter goes on to the next match and past the last finds nothing, Shift+Enter goes back.
+    'next_previous': [
+        ('key', 'ctrl+f', ['key-down:ctrl+F', 'key-up:F']),
+        ('type', '99 a', ['text:99 a']),
+        ('key', 'Return', ['key-down:Enter', 'key-up:Enter']),
+        ('key', 'Return', ['key-down:Enter', 'key-up:Enter']),
+        ('key', 'Return', ['key-down:Enter', 'key-up:Enter']),
+        ('key', 'shift+Return', ['key-down:shift+Enter', 'key-up:Enter']),
+    ],
+    # A query that the file does not hold says so; Backspace takes its characters back.
+    'not_found': [
+        ('key', 'ctrl+f', ['key-down:ctrl+F', 'key-up:F']),
+        ('type', 'xq', ['text:xq']),
+        ('key', 'BackSpace', ['key-down:Backspace', 'key-up:Backspace']),
+        ('key', 'BackSpace', ['key-down:Backspace', 'key-up:Backspace']),
+        ('type', 'line', ['text:line']),
+    ],
+    # A typed '/' opens the line too; Escape closes it, and a second Escape ends the viewer.
+    'escape_twice': [
+        ('type', '/', ['text:/']),
+        ('type', '150', ['text:150']),
+        ('key', 'Escape', ['key-down:Escape', 'key-up:Escape']),
+    ],
+}
+
+
+def case_find(options, row):
+    """The find line driven by real keys and typed text, as the snapshot tool shows the same
+    keys and characters after each step (see FIND_RUNS)."""
+    if row not in FIND_RUNS:
+        raise Failure(f'no find run "{row}"; they are {", ".join(FIND_RUNS)}')
+    with wayland_session(options) as wayland:
+        viewer, place, path = start_with_file(wayland, options, 'find_lines.txt',
+                                              numbered_lines(300, FIND_LINE_TEXT))
+        wayland.focus_output()
+        events = []
+        before = file_snapshot(options, path)
+        for number, (how, what, step_events) in enumerate(FIND_RUNS[row], 1):
+            wayland.x('xdotool', how, '--', what)
+            events += step_events
+            picture = file_snapshot(options, path, events, label=f'step-{number}-snapshot')
+            expect(picture != before, f'step {number} ({how} {what}) changes nothing in the '
+                                      "snapshot tool's picture: it would show nothing")
+            wayland.expect_shown(place, picture, f'step-{number}-{how}')
+            before = picture
+        if row == 'escape_twice':
+            wayland.x('xdotool', 'key', 'Escape')
+            code = wait_for_end(viewer, 'the second Escape')
+            expect(code == 0, f'the second Escape ended the viewer with exit code {code}')
+            log('the second Escape ended the viewer with exit code 0')
+        else:
+            expect(viewer.poll() is None, f'the viewer ended with exit code {viewer.returncode}')
+
+
+def glyph_character(byte):
+    """The character that the glyph of a byte reads as (render/glyph_characters.h)."""
+    if 0x21 <= byte <= 0x7E:
+        return chr(byte)
+    if byte == 0x7F:
+        return '\u0178'
+    if 0x80 <= byte <= 0x9F:
+        return chr(byte + 0x40)
+    if 0xA1 <= byte <= 0xBF:
+        return {0xA4: '\u20AC', 0xB4: '\u017D', 0xB8: '\u017E', 0xBC: '\u0152', 0xBD: '\u0153',
+                0xBE: '\u0178'}.get(byte, chr(byte))
+    if 0xC0 <= byte <= 0xDF:
+        return chr(byte + 0x20)
+    return ' '
+
+
+def lines_on_show(data, top_line):
+    """The text that a copy of the lines on show carries, for a file whose lines end in CR LF
+    and hold fewer than 80 bytes and no tab: the 30 lines from top_line (fewer at the end; the
+    line after the last line end counts), each as the characters its glyphs read as, without
+    the blanks at its end, each followed by a line feed."""
+    lines = data.split(b'\r\n')[top_line:top_line + 30]
+    return ''.join(''.join(map(glyph_character, line)).rstrip(' ') + '\n' for line in lines)
+
+
+def copy_lines(count, text):
+    """A file of count CR LF lines, each numbered and with text, bytes of glyphs beyond ASCII,
+    a control byte, and blank glyphs and spaces at its end, which a copy leaves out."""
+    return b''.join(f'{n:4d} {text} '.encode() + b'\x80\xa4\xbc\xc9 \x7f\x01x' +
+                    b'\xe5 ' * (n % 3) + b'  \r\n' for n in range(1, count + 1))
+
+
+def clipboard_text(wayland, wanted, what, timeout=10):
+    """Waits until the compositor's clipboard, read as text by wl-paste -n, is wanted; a
+    failure saying what it held instead."""
+    held = []
+
+    def pasted():
+        try:
+            result = subprocess.run(['wl-paste', '-n'], env=wayland.client_env(),
+                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=5)
+        except subprocess.TimeoutExpired:
+            held[:] = ['no answer: wl-paste waited 5 s for the text']
+            return False
+        held[:] = [result.stdout.decode('utf-8', errors='replace') if result.returncode == 0
+                   else f'nothing (wl-paste: {result.stderr.decode(errors="replace").strip()})']
+        return result.returncode == 0 and result.stdout == wanted.encode('utf-8')
+    if not wait_until(pasted, timeout, interval=0.2):
+        raise Failure(f'{what}: the clipboard does not hold the lines on show within {timeout} s;'
+                      f' it holds {held[0]!r}, not {wanted!r}')
+    log(f'{what}: the clipboard holds the {wanted.count(chr(10))} lines on show')
+
+
+# The copies of the lines on show under weston: each row, the inputs before each copy (xdotool
+# keys with the snapshot tool's events) and the copy's key, the text that the viewer's file
+# starts its lines with and the view's top line at each copy.
+COPY_RUNS = {
+    # Ctrl+C is the very first input after the start: no key has made text and no button has
+    # been pressed.
+    'first_input': ('first copied', [([], 'ctrl+c', 'C', 0)]),
+    # After other keys and a click on the title bar; then again from another place, with
+    # Ctrl+Insert: the new text replaces the first.
+    'after_input': ('after input', [(['Next', 'Down', 'click'], 'ctrl+c', 'C', 31),
+                                    (['Next'], 'ctrl+Insert', 'Insert', 61)]),
+}
+KEY_EVENTS = {'Next': 'PageDown', 'Down': 'Down'}
+# A click on the title bar, where a press moves the window and a release changes nothing.
+TITLE_BAR_CLICK = (330, 10)
+
+
+def case_copy(options, row):
+    """Ctrl+C and Ctrl+Insert put the lines on show on the compositor's clipboard, as UTF-8, and
+    another client reads them there while the viewer waits for events; the picture does not
+    change."""
+    if row not in COPY_RUNS:
+        raise Failure(f'no copy run "{row}"; they are {", ".join(COPY_RUNS)}')
+    if shutil.which('wl-paste') is None:
+        raise Skipped('this machine has no wl-paste (wl-clipboard)')
+    text, copies = COPY_RUNS[row]
+    data = copy_lines(300, text)
+    with wayland_session(options) as wayland:
+        viewer, place, path = start_with_file(wayland, options, 'copy_lines.txt', data)
+        wayland.focus_output()
+        events = []
+        for number, (inputs, copy_key, snapshot_key, top_line) in enumerate(copies, 1):
+            for key in inputs:
+                if key == 'click':
+                    wayland.enter_viewer(place, *TITLE_BAR_CLICK)
+                    wayland.x('xdotool', 'click', '1')
+                    wayland.park(place)
+                    events += [f'press:{TITLE_BAR_CLICK[0]},{TITLE_BAR_CLICK[1]}',
+                               f'release:{TITLE_BAR_CLICK[0]},{TITLE_BAR_CLICK[1]}']
+                else:
+                    wayland.x('xdotool', 'key', key)
+                    events += [f'key-down:{KEY_EVENTS[key]}', f'key-up:{KEY_EVENTS[key]}']
+            wayland.x('xdotool', 'key', copy_key)
+            events += [f'key-down:ctrl+{snapshot_key}', f'key-up:{snapshot_key}']
+            wayland.expect_shown(place, file_snapshot(options, path, events), f'copy-{number}')
+            clipboard_text(wayland, lines_on_show(data, top_line), f'copy {number} ({copy_key})')
+            expect(viewer.poll() is None, f'the viewer ended with exit code {viewer.returncode}')
+
+
 def paste(shot, shot_width, picture, width, place):
     """Puts a picture of raw RGB into a screenshot at place, row by row; a row that the right
     edge cuts runs on into the next row of the screenshot."""
@@ -406,6 +570,8 @@ CASES = {
     'window_move': case_window_move,
     'driver_found': case_driver_found,
     'output_scale': case_output_scale,
+    'find': case_find,
+    'copy': case_copy,
 }
 
 
