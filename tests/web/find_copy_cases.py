@@ -237,15 +237,23 @@ def check_find(session, options, opening):
     flow = Flow(session, options, path, rows)
     flow.expect_picture('shown')
     flow.expect_focus('viewer', 'shown')
+    # Whether the page kept the browser from acting on the key itself (its own find).
+    session.evaluate('window.keysSeen = [];'
+                     ' for (const kind of ["keydown", "keypress"]) {'
+                     '   window.addEventListener(kind, (e) => keysSeen.push('
+                     '     [e.type, e.key, e.defaultPrevented])); }')
     if opening == 'ctrl+F':
         session.stroke('ctrl+F')
-        opened = ['key-down:ctrl+F']
+        opened, kind = ['key-down:ctrl+F'], 'keydown'
     else:
         session.type_text('/')
-        opened = ['text:/']
-    flow.expect_picture(f'opened-by-{opening}', opened)
+        opened, kind = ['text:/'], 'keypress'
+    flow.expect_picture('opened-by-' + ('slash' if opening == '/' else opening), opened)
     flow.expect_focus('query', f'opened by {opening}')
     expect(session.field()[0] == '', f'opened by {opening}, the field holds {session.field()}')
+    seen = session.evaluate('keysSeen')
+    expect([kind, opening[-1].lower(), True] in seen,
+           f'the {kind} of {opening} was not kept from the browser: the keys went {seen}')
     flow.expect_status('Showing needles.txt.', 'opened')
     log(f'{opening} on the viewer opened the find line and put the focus in the field')
 
