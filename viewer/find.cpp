@@ -4,6 +4,7 @@
 #include "document/search.h"
 #include "render/glyph_characters.h"
 #include "viewer/scroll.h"
+#include "viewer/shown_text.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "document/search.h"
 #include "render/text_view.h"
-#include "viewer/viewer.h"
+#include "viewer/state.h"
 
 // A key of the find line or of copying: true when it was one and has been handled, false for
 // every other key, which the viewer's keys then take.

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "viewer/viewer.h"
+#include "viewer/state.h"
 
 void handle_key_down(Viewer &viewer, int key, Effects &effects);
 void handle_key_up(Viewer &viewer, int key);

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "viewer/viewer.h"
+#include "viewer/state.h"
 
 constexpr int MIN_KNOB_HEIGHT = 4;
 

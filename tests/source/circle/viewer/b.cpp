@@ -1,0 +1,3 @@
+#include "viewer/b.h"
+
+#include "viewer/a.h"
