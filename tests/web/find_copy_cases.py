@@ -386,10 +386,14 @@ def check_buttons(session, options, by_touch):
 
 
 # Each row: whether the page may write with navigator.clipboard, and what the case does to its
-# writeText before the copies: nothing, makes it missing, or nothing with the write refused.
+# writeText before the copies: nothing; nothing, the write refused for want of the permission;
+# makes it refuse every write (as a browser does that wants another permission); makes it
+# missing.
 COPY_ROWS = {
     'granted': (True, None),
     'refused': (False, None),
+    'rejecting': (True, 'navigator.clipboard.writeText = () =>'
+                        ' Promise.reject(new DOMException("refused", "NotAllowedError"))'),
     'missing': (True, 'navigator.clipboard.writeText = undefined'),
 }
 # What the page's clipboard calls did, recorded by the case: each writeText and its outcome, and
@@ -428,11 +432,13 @@ def check_copy(session, options, write, change):
     session.choose(path)
     flow = Flow(session, options, path, rows)
     flow.expect_picture('shown')
-    session.evaluate(WATCH_COPIES)
     if change:
         session.evaluate(change)
-    wanted_calls = ['writeText', 'written'] if write and not change else \
-        ['writeText', 'refused', 'copy event'] if not change else ['copy event']
+    session.evaluate(WATCH_COPIES)
+    missing = not session.evaluate('!!navigator.clipboard.writeText')
+    wanted_calls = (['copy event'] if missing else
+                    ['writeText', 'written'] if write and not change else
+                    ['writeText', 'refused', 'copy event'])
     copies = [('shown', 'ctrl+C', [], lambda: session.stroke('ctrl+C'), rows),
               ('end', 'ctrl+Insert', ['End'], lambda: session.stroke('ctrl+Insert'), rows),
               ('page-up', 'Copy lines', ['PageUp'], lambda: session.click('#copy'), rows),
