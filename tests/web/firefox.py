@@ -40,6 +40,35 @@ BIDI_LINE = re.compile(r'WebDriver BiDi listening on (ws://\S+)')
 VIEWPORT = (1280, 1024)
 
 
+# A file chooser that closes as it opens, as if cancelled, in place of Firefox's own: a headless
+# Firefox's chooser would stay open for ever, and an input whose chooser is open opens no other.
+# A case hands the input its files through BiDi, as a chooser would.
+CLOSING_FILE_PICKER = '''(() => {
+  class Picker {
+    constructor() {
+      Object.assign(this, { mode: 0, defaultString: "", defaultExtension: "", filterIndex: 0,
+                            displayDirectory: null, addToRecentDocs: false, okButtonLabel: "",
+                            capture: 0, file: null, domFileOrDirectory: null });
+    }
+    init() {}
+    appendFilters() {}
+    appendFilter() {}
+    appendRawFilter() {}
+    open(callback) {
+      Services.tm.dispatchToMainThread(() => callback.done(Ci.nsIFilePicker.returnCancel));
+    }
+    get files() { return [][Symbol.iterator](); }
+    get domFileOrDirectoryEnumerator() { return [][Symbol.iterator](); }
+  }
+  Picker.prototype.QueryInterface = ChromeUtils.generateQI(["nsIFilePicker"]);
+  const factory = { createInstance: (iid) => new Picker().QueryInterface(iid),
+                    QueryInterface: ChromeUtils.generateQI(["nsIFactory"]) };
+  Components.manager.QueryInterface(Ci.nsIComponentRegistrar).registerFactory(
+    Components.ID(Services.uuid.generateUUID().toString()), "a file chooser that closes",
+    "@mozilla.org/filepicker;1", factory);
+})()'''
+
+
 class Unsupported(ProtocolError):
     """A DevTools call that has no counterpart in Firefox's BiDi."""
 
@@ -112,10 +141,11 @@ class Browser(devtools.Browser):
             threading.Thread(target=self.drain_stderr, daemon=True).start()
             threading.Thread(target=self.read_messages, daemon=True).start()
             # Prompts stay open until a case handles them, as in Chromium.
-            self.call('session.new', {'capabilities': {'alwaysMatch': {
+            self.bidi('session.new', {'capabilities': {'alwaysMatch': {
                 'unhandledPromptBehavior': {'default': 'ignore'}}}})
-            self.call('session.subscribe', {'events': [
+            self.bidi('session.subscribe', {'events': [
                 'browsingContext.userPromptOpened', 'log.entryAdded']})
+            self.chrome_evaluate(CLOSING_FILE_PICKER)
         except BaseException:
             self.close()
             raise
@@ -156,15 +186,15 @@ class Browser(devtools.Browser):
             self.closed = True
             self.lock.notify_all()
 
-    def send(self, method, params=None, session=None):
-        """Sends a BiDi command; its id, for answer()."""
+    def bidi_send(self, method, params=None):
+        """Sends a BiDi command; its id, for bidi_answer()."""
         with self.lock:
             self.next_id += 1
             number = self.next_id
         self.socket.send(json.dumps({'id': number, 'method': method, 'params': params or {}}))
         return number
 
-    def answer(self, number, timeout=30, method='the command'):
+    def bidi_answer(self, number, timeout=30, method='the command'):
         """The result of the BiDi command with this id, once it has come."""
         deadline = time.monotonic() + timeout
         with self.lock:
@@ -181,13 +211,20 @@ class Browser(devtools.Browser):
             raise ProtocolError(f'{method}: {message.get("error")}: {message.get("message")}')
         return message.get('result', {})
 
+    def bidi(self, method, params=None, timeout=30):
+        return self.bidi_answer(self.bidi_send(method, params), timeout, method)
+
     def call(self, method, params=None, session=None, timeout=30):
-        return self.answer(self.send(method, params), timeout, method)
+        """A DevTools call to the browser (BROWSER_CALLS)."""
+        if method not in BROWSER_CALLS:
+            raise Unsupported(f'{method} has no counterpart in Firefox\'s WebDriver BiDi: '
+                              'this case runs in Chromium only')
+        return BROWSER_CALLS[method](self, params or {})
 
     def chrome_evaluate(self, expression):
         """The value of an expression in the browser's own window (where the tab strip is)."""
-        contexts = self.call('browsingContext.getTree', {'moz:scope': 'chrome'})['contexts']
-        result = self.call('script.evaluate', {
+        contexts = self.bidi('browsingContext.getTree', {'moz:scope': 'chrome'})['contexts']
+        result = self.bidi('script.evaluate', {
             'expression': expression, 'target': {'context': contexts[0]['context']},
             'awaitPromise': True, 'resultOwnership': 'none'})
         if result['type'] == 'exception':
@@ -195,7 +232,7 @@ class Browser(devtools.Browser):
         return from_remote(result['result'])
 
     def new_tab(self, url='about:blank'):
-        context = self.call('browsingContext.create', {'type': 'tab'})['context']
+        context = self.bidi('browsingContext.create', {'type': 'tab'})['context']
         tab = Tab(self, context)
         tab.call('Emulation.setDeviceMetricsOverride', {
             'width': VIEWPORT[0], 'height': VIEWPORT[1], 'deviceScaleFactor': 1,
@@ -207,7 +244,7 @@ class Browser(devtools.Browser):
     def page_targets(self):
         """Each tab: its context as targetId, its address, and the title that the tab strip
         shows for it."""
-        contexts = self.call('browsingContext.getTree', {'maxDepth': 0})['contexts']
+        contexts = self.bidi('browsingContext.getTree', {'maxDepth': 0})['contexts']
         labels = self.chrome_evaluate('gBrowser.tabs.map((tab) => tab.label)')
         if len(labels) != len(contexts):
             raise ProtocolError(f'the tab strip has {len(labels)} tabs, BiDi {len(contexts)} '
@@ -216,9 +253,9 @@ class Browser(devtools.Browser):
                 for c, label in zip(contexts, labels)]
 
     def close_other_tabs(self, keep):
-        for context in self.call('browsingContext.getTree', {'maxDepth': 0})['contexts']:
+        for context in self.bidi('browsingContext.getTree', {'maxDepth': 0})['contexts']:
             if context['context'] not in keep:
-                self.call('browsingContext.close', {'context': context['context']})
+                self.bidi('browsingContext.close', {'context': context['context']})
 
 
 def devtools_event(message):
@@ -232,9 +269,19 @@ def devtools_event(message):
     return {'method': made[0], 'params': made[1], 'sessionId': context}
 
 
+# How Firefox writes an exception that nothing caught: "TypeError: ...", "uncaught exception:
+# ...", "Uncaught (in promise) ...". Its other script errors are the browser's own reports (a
+# refused connection, a blocked cross-origin read), which DevTools gives as log entries.
+UNCAUGHT = re.compile(r'(Uncaught (\(in promise\) )?)?([A-Z]\w*(Error|Exception)\b|uncaught '
+                      r'exception)')
+
+
 def log_event(params):
-    if params.get('type') == 'javascript' and params.get('level') == 'error':
-        return 'Runtime.exceptionThrown', {'exceptionDetails': {'text': params.get('text')}}
+    if params.get('type') == 'javascript':
+        if params.get('level') == 'error' and UNCAUGHT.match(params.get('text') or ''):
+            return 'Runtime.exceptionThrown', {'exceptionDetails': {'text': params.get('text')}}
+        return 'Log.entryAdded', {'entry': {'source': 'javascript', 'level': params.get('level'),
+                                            'text': params.get('text')}}
     if params.get('type') == 'console':
         return 'Runtime.consoleAPICalled', {
             'type': params.get('method'),
@@ -304,7 +351,7 @@ class Tab(devtools.Tab):
 
     def answer(self, number, timeout=30, method='the call'):
         if isinstance(number, Pending):
-            return number.result(self.browser.answer(number.number, timeout, number.method))
+            return number.result(self.browser.bidi_answer(number.number, timeout, number.method))
         return self.done.pop(number)
 
     def call(self, method, params=None, timeout=30):
@@ -312,11 +359,11 @@ class Tab(devtools.Tab):
 
     def bidi(self, method, params, result=lambda answer: {}):
         """Sends a BiDi command for this context; a Pending for its answer."""
-        return Pending(self.browser.send(method, dict(params, context=self.context)), method,
+        return Pending(self.browser.bidi_send(method, dict(params, context=self.context)), method,
                        result)
 
     def bidi_call(self, method, params, timeout=30):
-        return self.browser.call(method, dict(params, context=self.context), timeout=timeout)
+        return self.browser.bidi(method, dict(params, context=self.context), timeout=timeout)
 
     def node(self, selector):
         """The shared id of the first element that the CSS selector names (DevTools' node ids
@@ -330,7 +377,7 @@ class Tab(devtools.Tab):
         return result['result']['sharedId']
 
     def close(self):
-        self.browser.call('browsingContext.close', {'context': self.context})
+        self.browser.bidi('browsingContext.close', {'context': self.context})
 
     # Input: each event of the keyboard and the mouse as one action sequence. BiDi keeps what
     # is held (keys and buttons) between them; the modifiers that a DevTools event names are
@@ -436,10 +483,62 @@ class Tab(devtools.Tab):
     def intercept_chooser_call(self, params):
         events = {'events': ['input.fileDialogOpened'], 'contexts': [self.context]}
         if params.get('enabled'):
-            self.browser.call('session.subscribe', events)
+            self.browser.bidi('session.subscribe', events)
         else:
-            self.browser.call('session.unsubscribe', events)
+            self.browser.bidi('session.unsubscribe', events)
         return {}
+
+
+# The accessibility tree, as Firefox's accessibility service in the browser's own process holds
+# it for the tab: each node's role (Firefox's name for it), name and description, depth first.
+# The content's tree reaches that process after the page's next refresh.
+ACCESSIBILITY_TREE = '''(async () => {
+  const service = Cc["@mozilla.org/accessibilityService;1"]
+    .getService(Ci.nsIAccessibilityService);
+  for (let tries = 0; tries < 100; tries++) {
+    const outer = service.getAccessibleFor(gBrowser.selectedBrowser);
+    const root = outer && outer.firstChild;
+    if (root && root.childCount > 0) {
+      const nodes = [];
+      const walk = (node) => {
+        nodes.push([service.getStringRole(node.role), node.name, node.description]);
+        for (let child = node.firstChild; child; child = child.nextSibling) { walk(child); }
+      };
+      walk(root);
+      return nodes;
+    }
+    await new Promise((done) => setTimeout(done, 50));
+  }
+  return null;
+})()'''
+# Firefox's names of the roles the cases look for, and the names that DevTools gives them.
+ROLE_NAMES = {'statusbar': 'status', 'pushbutton': 'button'}
+# Firefox's setting of what prefers-color-scheme says to pages.
+COLOR_SCHEME_SETTING = 'layout.css.prefers-color-scheme.content-override'
+COLOR_SCHEMES = {'dark': 0, 'light': 1}
+
+
+def accessibility_tree(tab, params):
+    """Accessibility.getFullAXTree's nodes: role, name and description, none ignored."""
+    tab.evaluate('new Promise((done) => requestAnimationFrame(() => setTimeout(done, 0)))',
+                 await_promise=True)
+    nodes = tab.browser.chrome_evaluate(ACCESSIBILITY_TREE)
+    if nodes is None:
+        raise ProtocolError('Firefox\'s accessibility service holds no tree of the page')
+    return {'nodes': [{'role': {'value': ROLE_NAMES.get(role, role)}, 'name': {'value': name},
+                       'description': {'value': description}, 'ignored': False}
+                      for role, name, description in nodes]}
+
+
+def emulated_media(tab, params):
+    """prefers-color-scheme, through Firefox's own setting of it; no other media."""
+    features = params.get('features', [])
+    if params.get('media') or any(f['name'] != 'prefers-color-scheme' for f in features):
+        raise Unsupported('Emulation.setEmulatedMedia of anything but prefers-color-scheme')
+    for feature in features:
+        tab.browser.chrome_evaluate(f'Services.prefs.setIntPref("{COLOR_SCHEME_SETTING}", '
+                                    f'{COLOR_SCHEMES[feature["value"]]})')
+    return {}
 
 
 def nothing(tab, params):
@@ -463,4 +562,23 @@ CALLS = {
     'Input.dispatchKeyEvent': Tab.key_event,
     'Input.dispatchMouseEvent': Tab.mouse_event,
     'Emulation.setDeviceMetricsOverride': Tab.metrics_call,
+    'Emulation.setEmulatedMedia': emulated_media,
+    'Accessibility.getFullAXTree': accessibility_tree,
+}
+
+# The permissions that DevTools grants for the clipboard: Firefox asks for none. A page writes
+# the clipboard from a key's handler, and reads it with the user's activation (a Runtime.evaluate
+# with userGesture).
+CLIPBOARD_PERMISSIONS = {'clipboardReadWrite', 'clipboardSanitizedWrite'}
+
+
+def grant_permissions(browser, params):
+    others = set(params.get('permissions', [])) - CLIPBOARD_PERMISSIONS
+    if others:
+        raise Unsupported(f'Browser.grantPermissions of {sorted(others)}')
+    return {}
+
+
+BROWSER_CALLS = {
+    'Browser.grantPermissions': grant_permissions,
 }
