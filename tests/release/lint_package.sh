@@ -20,7 +20,8 @@ description=$(dpkg-deb -f "$package" Description)
 contents=$(dpkg-deb -c "$package")
 for wanted in ./usr/bin/marbelquintorvex ./usr/share/man/man1/marbelquintorvex.1.gz \
     ./usr/share/doc/marbelquintorvex/changelog.gz \
-    ./usr/share/applications/marbelquintorvex.desktop; do
+    ./usr/share/applications/org.marbelquintorvex.viewer.desktop \
+    ./usr/share/metainfo/org.marbelquintorvex.viewer.metainfo.xml; do
     grep -q " $wanted\$" <<<"$contents" || fail "$wanted is not in the package"
 done
 report=$(lintian --suppress-tags malformed-contact,no-copyright-file "$package" 2>&1 |
@@ -28,4 +29,11 @@ report=$(lintian --suppress-tags malformed-contact,no-copyright-file "$package" 
 if grep -qE '^[EW]: ' <<<"$report"; then
     fail "lintian: $report"
 fi
-echo "the package is lint-clean: $package"
+# The metainfo as the package installs it, checked as software centres read it: no error, no
+# warning (appstreamcli fails on either).
+mkdir -p "$work/unpacked"
+dpkg-deb -x "$package" "$work/unpacked"
+metainfo="$work/unpacked/usr/share/metainfo/org.marbelquintorvex.viewer.metainfo.xml"
+validation=$(appstreamcli validate --no-net "$metainfo" 2>&1) || fail "appstreamcli: $validation"
+grep -qE '^[EW]: ' <<<"$validation" && fail "appstreamcli: $validation"
+echo "the package is lint-clean: $package; its metainfo is valid"
