@@ -484,8 +484,8 @@ TITLE_BAR_CLICK = (330, 10)
 
 def case_copy(options, row):
     """Ctrl+C and Ctrl+Insert put the lines on show on the compositor's clipboard, as UTF-8, and
-    another client reads them there while the viewer waits for events; the picture does not
-    change."""
+    another client reads them there, also while another window has the focus and the viewer
+    waits for events; the picture does not change."""
     if row not in COPY_RUNS:
         raise Failure(f'no copy run "{row}"; they are {", ".join(COPY_RUNS)}')
     if shutil.which('wl-paste') is None:
@@ -510,8 +510,17 @@ def case_copy(options, row):
             wayland.x('xdotool', 'key', copy_key)
             events += [f'key-down:ctrl+{snapshot_key}', f'key-up:{snapshot_key}']
             wayland.expect_shown(place, file_snapshot(options, path, events), f'copy-{number}')
-            clipboard_text(wayland, lines_on_show(data, top_line), f'copy {number} ({copy_key})')
+            wanted = lines_on_show(data, top_line)
+            clipboard_text(wayland, wanted, f'copy {number} ({copy_key})')
             expect(viewer.poll() is None, f'the viewer ended with exit code {viewer.returncode}')
+        # Read once more with the keyboard focus on another window: the viewer, waiting for
+        # events, gets nothing but the compositor's request for the text (wl-paste takes the
+        # focus from the window that has it, here not the viewer's).
+        shown = wayland.output_shot()
+        wayland.start_client('weston-simple-shm')
+        expect(wait_until(lambda: wayland.output_shot() != shown, 10),
+               'weston-simple-shm showed no window within 10 s')
+        clipboard_text(wayland, wanted, 'read with the focus elsewhere')
 
 
 def paste(shot, shot_width, picture, width, place):
