@@ -44,17 +44,36 @@ TEST(AccessibleName, SaysWhatTheTitleBarShows) {
     } cases[] = {
         {"no file", nullptr, "", {}, u"", u"Marbelquintorvex: no file"},
         {"the first page", u"notes.txt", hundred, {}, u"", u"Marbelquintorvex: notes.txt, BEG"},
-        {"a page on", u"notes.txt", hundred, {KEY_PAGE_DOWN}, u"",
+        {"a page on",
+         u"notes.txt",
+         hundred,
+         {KEY_PAGE_DOWN},
+         u"",
          u"Marbelquintorvex: notes.txt, 42%"},
-        {"the last page", u"notes.txt", hundred, {KEY_END}, u"",
+        {"the last page",
+         u"notes.txt",
+         hundred,
+         {KEY_END},
+         u"",
          u"Marbelquintorvex: notes.txt, END"},
-        {"a file of one page", u"short.txt", "one line\n", {}, u"",
-         u"Marbelquintorvex: short.txt"},
-        {"the name's bytes as their glyphs read", u"\u00C9t\u00E9.txt", "x", {}, u"",
+        {"a file of one page", u"short.txt", "one line\n", {}, u"", u"Marbelquintorvex: short.txt"},
+        {"the name's bytes as their glyphs read",
+         u"\u00C9t\u00E9.txt",
+         "x",
+         {},
+         u"",
          u"Marbelquintorvex: \u00E9t .txt"},
-        {"the find line", u"notes.txt", hundred, {}, u"line 5",
+        {"the find line",
+         u"notes.txt",
+         hundred,
+         {},
+         u"line 5",
          u"Marbelquintorvex: Find: line 5, BEG"},
-        {"the find line, not found", u"notes.txt", hundred, {}, u"zebra",
+        {"the find line, not found",
+         u"notes.txt",
+         hundred,
+         {},
+         u"zebra",
          u"Marbelquintorvex: Not found: zebra, BEG"},
     };
     for (const auto &c : cases) {
@@ -71,7 +90,7 @@ TEST(AccessibleName, SaysWhatTheTitleBarShows) {
             key(session, k);
         }
         if (!c.typed.empty()) {
-            key(session, KEY_F, MOD_CTRL);
+            key(session, KEY_F, MODIFIER_CTRL);
             type(session, c.typed);
         }
         EXPECT_EQ(name_of(session.viewer()), c.name);

@@ -311,12 +311,12 @@ TEST(Find, CtrlFOrASlashOpensTheFindLineEmpty) {
         if (slash) {
             type(viewed.session, u"/");
         } else {
-            key(viewed.session, KEY_F, MOD_CTRL);
+            key(viewed.session, KEY_F, MODIFIER_CTRL);
         }
         EXPECT_TRUE(viewed.viewer().find.open);
         expect_find_bar(viewed.viewer(), "Find: ");
-        type(viewed.session, u"/");           // now a character of the query
-        key(viewed.session, KEY_F, MOD_CTRL); // changes nothing
+        type(viewed.session, u"/");                // now a character of the query
+        key(viewed.session, KEY_F, MODIFIER_CTRL); // changes nothing
         expect_find_bar(viewed.viewer(), "Find: /");
         EXPECT_TRUE(viewed.session.take_effects().empty());
     }
@@ -352,7 +352,7 @@ TEST(Find, SearchAsYouTypeFindsTheFirstMatchFromTheTopLine) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         Viewed viewed(c.text);
-        key(viewed.session, KEY_F, MOD_CTRL);
+        key(viewed.session, KEY_F, MODIFIER_CTRL);
         type(viewed.session, c.query);
         const FindLine &find = viewed.viewer().find;
         EXPECT_EQ(find.has_match, c.start >= 0);
@@ -369,7 +369,7 @@ TEST(Find, SearchAsYouTypeFindsTheFirstMatchFromTheTopLine) {
 TEST(Find, TheQueryHoldsAtMostSixtyThreeCharacters) {
     const std::string text = std::string(70, 'q') + "\n";
     Viewed viewed(text);
-    key(viewed.session, KEY_F, MOD_CTRL);
+    key(viewed.session, KEY_F, MODIFIER_CTRL);
     type(viewed.session, std::u16string(64, u'q'));
     EXPECT_EQ(viewed.viewer().find.length, 63);
     expect_find_bar(viewed.viewer(), "Find: " + std::string(63, 'q'));
@@ -389,7 +389,7 @@ TEST(Find, NextAndPreviousStepThroughTheMatches) {
     Viewed viewed(text);
     const auto starts = fake::reference_matches(text, u"line 1");
     ASSERT_GT(starts.size(), 100u);
-    key(viewed.session, KEY_F, MOD_CTRL);
+    key(viewed.session, KEY_F, MODIFIER_CTRL);
     type(viewed.session, u"line 1");
     EXPECT_EQ(viewed.viewer().find.match_start, starts[0]);
     for (size_t k = 1; k < starts.size(); ++k) {
@@ -404,16 +404,16 @@ TEST(Find, NextAndPreviousStepThroughTheMatches) {
     EXPECT_EQ(viewed.viewer().find.match_start, starts.back());
     EXPECT_FALSE(highlighted_cells(viewed.viewer()).empty());
     expect_find_bar(viewed.viewer(), "Not found: line 1");
-    key(viewed.session, KEY_ENTER, MOD_SHIFT);
+    key(viewed.session, KEY_ENTER, MODIFIER_SHIFT);
     EXPECT_FALSE(viewed.viewer().find.not_found);
     EXPECT_EQ(viewed.viewer().find.match_start, starts[starts.size() - 2]);
     key(viewed.session, KEY_HOME);
     EXPECT_EQ(viewed.viewer().scroll.top_line, 0); // the viewer's keys work as always
     for (size_t k = starts.size() - 2; k-- > 0;) {
-        key(viewed.session, k % 2 ? KEY_ENTER : KEY_F3, MOD_SHIFT);
+        key(viewed.session, k % 2 ? KEY_ENTER : KEY_F3, MODIFIER_SHIFT);
         ASSERT_EQ(viewed.viewer().find.match_start, starts[k]);
     }
-    key(viewed.session, KEY_F3, MOD_SHIFT);
+    key(viewed.session, KEY_F3, MODIFIER_SHIFT);
     EXPECT_TRUE(viewed.viewer().find.not_found);
     EXPECT_EQ(viewed.viewer().find.match_start, starts[0]);
 }
@@ -442,7 +442,7 @@ TEST(Find, TheViewMovesToAMatchOutOfSight) {
         // The origin is the top line's first byte: a match above it is not found by typing.
         const bool above = viewed.viewer().find.not_found;
         if (above) {
-            key(viewed.session, KEY_ENTER, MOD_SHIFT);
+            key(viewed.session, KEY_ENTER, MODIFIER_SHIFT);
         }
         EXPECT_TRUE(viewed.viewer().find.has_match);
         EXPECT_EQ(viewed.viewer().scroll.top_line, c.top_after);
@@ -460,7 +460,7 @@ TEST(Find, AMatchPartlyBelowTheViewMovesItsFirstLineToTheTop) {
         text += "y\n";
     }
     Viewed viewed(text);
-    key(viewed.session, KEY_F, MOD_CTRL);
+    key(viewed.session, KEY_F, MODIFIER_CTRL);
     type(viewed.session, u"abc");
     EXPECT_EQ(viewed.viewer().scroll.top_line, 29);
     EXPECT_EQ(highlighted_cells(viewed.viewer()), match_cells(text, text.find("abc"), 3));
@@ -468,7 +468,7 @@ TEST(Find, AMatchPartlyBelowTheViewMovesItsFirstLineToTheTop) {
 
 TEST(Find, EscapeClosesTheFindLineThenEndsTheViewer) {
     Viewed viewed(numbered(100));
-    key(viewed.session, KEY_F, MOD_CTRL);
+    key(viewed.session, KEY_F, MODIFIER_CTRL);
     type(viewed.session, u"line 7");
     EXPECT_FALSE(highlighted_cells(viewed.viewer()).empty());
     viewed.session.take_effects();
@@ -495,7 +495,7 @@ TEST(Find, EnterWithTheFindLineClosedDoesNothing) {
                                        std::end(viewed.viewer().screen.pixels));
     viewed.session.take_changes();
     key(viewed.session, KEY_ENTER);
-    key(viewed.session, KEY_ENTER, MOD_SHIFT);
+    key(viewed.session, KEY_ENTER, MODIFIER_SHIFT);
     key(viewed.session, KEY_BACKSPACE);
     type(viewed.session, u"abc");
     EXPECT_TRUE(viewed.session.take_changes().empty());
@@ -507,7 +507,7 @@ TEST(Find, F3WithTheLineClosedSearchesTheLastQueryFromTheTopLine) {
     std::string text = numbered(200);
     const auto starts = fake::reference_matches(text, u"of the");
     Viewed viewed(text);
-    key(viewed.session, KEY_F, MOD_CTRL);
+    key(viewed.session, KEY_F, MODIFIER_CTRL);
     type(viewed.session, u"of the");
     key(viewed.session, KEY_ESCAPE);
     for (int k = 0; k < 5; ++k) {
@@ -517,7 +517,7 @@ TEST(Find, F3WithTheLineClosedSearchesTheLastQueryFromTheTopLine) {
     EXPECT_TRUE(viewed.viewer().find.open);
     EXPECT_EQ(viewed.viewer().find.match_start, starts[150]);
     key(viewed.session, KEY_ESCAPE);
-    key(viewed.session, KEY_F3, MOD_SHIFT);
+    key(viewed.session, KEY_F3, MODIFIER_SHIFT);
     EXPECT_EQ(viewed.viewer().find.match_start, starts[149]);
     expect_find_bar(viewed.viewer(), "Find: of the");
 }
@@ -525,7 +525,7 @@ TEST(Find, F3WithTheLineClosedSearchesTheLastQueryFromTheTopLine) {
 TEST(Find, LoadingAnotherFileClosesTheFindLine) {
     Viewed viewed(numbered(100));
     viewed.platform.add_file(u"g.txt", numbered(50));
-    key(viewed.session, KEY_F, MOD_CTRL);
+    key(viewed.session, KEY_F, MODIFIER_CTRL);
     type(viewed.session, u"line 9");
     viewed.session.drop(u"g.txt");
     EXPECT_FALSE(viewed.viewer().find.open);
@@ -538,7 +538,7 @@ TEST(Find, WithNoFileNothingIsFound) {
     fake::Platform platform;
     fake::Session session(platform);
     session.start({u"viewer.exe"});
-    key(session, KEY_F, MOD_CTRL);
+    key(session, KEY_F, MODIFIER_CTRL);
     type(session, u"abc");
     EXPECT_TRUE(session.viewer().find.not_found);
     expect_find_bar(session.viewer(), "Not found: abc");
@@ -571,7 +571,7 @@ TEST(Find, CtrlCCopiesTheLinesOnShow) {
             key(viewed.session, KEY_PAGE_DOWN);
         }
         viewed.session.take_effects();
-        key(viewed.session, round % 2 ? KEY_C : KEY_INSERT, MOD_CTRL);
+        key(viewed.session, round % 2 ? KEY_C : KEY_INSERT, MODIFIER_CTRL);
         const std::vector<Effect> effects = viewed.session.take_effects();
         ASSERT_EQ(effects.size(), 1u);
         ASSERT_EQ(effects[0].kind, Effect::Copy);
@@ -586,7 +586,7 @@ TEST(Find, CopyWithNoFileLeavesTheClipboard) {
     fake::Session session(platform);
     session.start({u"viewer.exe"});
     session.take_effects();
-    key(session, KEY_C, MOD_CTRL);
+    key(session, KEY_C, MODIFIER_CTRL);
     key(session, KEY_C); // C alone is no copy
     EXPECT_TRUE(session.take_effects().empty());
 }

@@ -81,10 +81,10 @@ bool read_event(const std::string &text, Event *event) {
         uint8_t modifiers = 0;
         for (;;) {
             if (name.rfind("shift+", 0) == 0) {
-                modifiers |= MOD_SHIFT;
+                modifiers |= MODIFIER_SHIFT;
                 name = name.substr(6);
             } else if (name.rfind("ctrl+", 0) == 0) {
-                modifiers |= MOD_CTRL;
+                modifiers |= MODIFIER_CTRL;
                 name = name.substr(5);
             } else {
                 break;

@@ -167,8 +167,8 @@ Highlight match_highlight(const FindLine &find) {
 
 bool handle_find_key(Viewer &viewer, int key, uint8_t modifiers, Effects &effects) {
     FindLine &find = viewer.find;
-    const bool ctrl = (modifiers & MOD_CTRL) != 0;
-    const bool shift = (modifiers & MOD_SHIFT) != 0;
+    const bool ctrl = (modifiers & MODIFIER_CTRL) != 0;
+    const bool shift = (modifiers & MODIFIER_SHIFT) != 0;
     if (ctrl && (key == KEY_C || key == KEY_INSERT)) {
         copy_lines(viewer, effects);
         return true;

@@ -105,8 +105,8 @@ enum Key : int {
 
 // The modifier keys held with a key, as Event::modifiers.
 enum Modifier : uint8_t {
-    MOD_SHIFT = 1,
-    MOD_CTRL = 2,
+    MODIFIER_SHIFT = 1,
+    MODIFIER_CTRL = 2,
 };
 
 struct Event {

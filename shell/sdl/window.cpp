@@ -238,10 +238,10 @@ void send_key(Event::Kind kind, const SDL_Keysym &key) {
     Event event{kind};
     event.key = key_code(key.sym);
     if ((key.mod & KMOD_SHIFT) != 0) {
-        event.modifiers |= MOD_SHIFT;
+        event.modifiers |= MODIFIER_SHIFT;
     }
     if ((key.mod & KMOD_CTRL) != 0) {
-        event.modifiers |= MOD_CTRL;
+        event.modifiers |= MODIFIER_CTRL;
     }
     send(event);
 }

@@ -178,7 +178,7 @@ EMSCRIPTEN_KEEPALIVE int web_key(int down, const char *name, int shift, int ctrl
         }
     }
     event.modifiers =
-        static_cast<uint8_t>((shift != 0 ? MOD_SHIFT : 0) | (ctrl != 0 ? MOD_CTRL : 0));
+        static_cast<uint8_t>((shift != 0 ? MODIFIER_SHIFT : 0) | (ctrl != 0 ? MODIFIER_CTRL : 0));
     send(event);
     return !page->ended && needs_tick(*page->viewer);
 }

@@ -86,10 +86,10 @@ Event key_event(Event::Kind kind, WPARAM key) {
     Event event{kind};
     event.key = viewer_key(key);
     if (held(VK_SHIFT)) {
-        event.modifiers |= MOD_SHIFT;
+        event.modifiers |= MODIFIER_SHIFT;
     }
     if (held(VK_CONTROL) && !held(VK_MENU)) {
-        event.modifiers |= MOD_CTRL;
+        event.modifiers |= MODIFIER_CTRL;
     }
     return event;
 }

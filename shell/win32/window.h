@@ -5,9 +5,6 @@
 #pragma once
 
 #include <windows.h>
-// The hot keys' modifier of winuser.h, which this home does not use, would hide the viewer's
-// own MOD_SHIFT.
-#undef MOD_SHIFT
 
 #include "shell/shared/display_scale.h"
 #include "viewer/home.h"
