@@ -58,7 +58,11 @@ bool write_font_sheet(const char *path) {
 } // namespace
 
 int main(int argc, char **argv) {
-    if (argc < 2) {
+    if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        print_usage();
+        return 0;
+    }
+    if (argc < 2 || argv[1][0] == '-') { // an option where the picture's name belongs
         print_usage();
         return 2;
     }
