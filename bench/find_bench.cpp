@@ -4,6 +4,7 @@
 // run it. See README.md here.
 //
 //     find_bench [--size-mib=N] [--rounds=N] [--rg=PATH]
+//     find_bench --write-files=FOLDER [--size-mib=N]   # prose.txt and worst.txt alone
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -162,18 +163,28 @@ int main(int argc, char **argv) {
     double size_mib = 256;
     double rounds = 5;
     std::string rg = "rg";
+    const char *write_only = nullptr; // the folder to write the two files into, and no more
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--rg=", 5) == 0) {
             rg = argv[i] + 5;
+            argv[i--] = argv[--argc];
+        } else if (std::strncmp(argv[i], "--write-files=", 14) == 0) {
+            write_only = argv[i] + 14;
             argv[i--] = argv[--argc];
         }
     }
     if (!bench::take_number_flag(&argc, argv, "--size-mib=", 1, &size_mib) ||
         !bench::take_number_flag(&argc, argv, "--rounds=", 1, &rounds) || argc > 1) {
-        std::fprintf(stderr, "usage: find_bench [--size-mib=N] [--rounds=N] [--rg=PATH]\n");
+        std::fprintf(stderr, "usage: find_bench [--size-mib=N] [--rounds=N] [--rg=PATH]\n"
+                             "       find_bench --write-files=FOLDER [--size-mib=N]\n");
         return 2;
     }
     const size_t size = static_cast<size_t>(size_mib * bench::MIB);
+    if (write_only != nullptr) {
+        write_file(std::string(write_only) + "/prose.txt", prose(size));
+        write_file(std::string(write_only) + "/worst.txt", worst(size));
+        return 0;
+    }
     char folder[] = "/tmp/find_bench.XXXXXX";
     if (mkdtemp(folder) == nullptr) {
         std::perror("find_bench: mkdtemp");
