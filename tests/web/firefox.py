@@ -436,6 +436,22 @@ class Tab(devtools.Tab):
                         'actions': steps})
         return self.actions(sources)
 
+    def touch_event(self, params):
+        """A finger put down, moved or lifted, as a touch pointer's action."""
+        kind, points = params['type'], params.get('touchPoints', [])
+        if len(points) > 1:
+            raise Unsupported('Input.dispatchTouchEvent with more than one finger')
+        steps = [{'type': 'pointerMove', 'x': p['x'], 'y': p['y'], 'origin': 'viewport',
+                  'duration': 0} for p in points]
+        if kind == 'touchStart':
+            steps.append({'type': 'pointerDown', 'button': 0})
+        elif kind in ('touchEnd', 'touchCancel'):
+            steps.append({'type': 'pointerUp', 'button': 0})
+        elif kind != 'touchMove':
+            raise Unsupported(f'Input.dispatchTouchEvent of type {kind}')
+        return self.actions([{'type': 'pointer', 'id': 'finger',
+                              'parameters': {'pointerType': 'touch'}, 'actions': steps}])
+
     def evaluate_call(self, params):
         def result(answer):
             if answer['type'] == 'exception':
@@ -561,6 +577,9 @@ CALLS = {
     'DOM.setFileInputFiles': Tab.set_files_call,
     'Input.dispatchKeyEvent': Tab.key_event,
     'Input.dispatchMouseEvent': Tab.mouse_event,
+    'Input.dispatchTouchEvent': Tab.touch_event,
+    # Firefox takes a touch pointer's actions as they are: nothing to turn on.
+    'Emulation.setTouchEmulationEnabled': nothing,
     'Emulation.setDeviceMetricsOverride': Tab.metrics_call,
     'Emulation.setEmulatedMedia': emulated_media,
     'Accessibility.getFullAXTree': accessibility_tree,
