@@ -4,14 +4,16 @@ interface of devtools.py, so that the same cases run in either browser.
 A Browser is one headless Firefox with a new empty profile, started in a session of its own
 and ended as a whole group, as devtools.Browser is (whose waiting for events and ending it
 takes over). It speaks BiDi over one WebSocket (python3-websocket), no driver program between:
-Firefox prints the address of its BiDi server on stderr. With system access allowed, its own
-window (the tab strip) can be asked what the tab shows.
+Firefox prints the address of its BiDi server on stderr. With system access allowed, scripts
+also run in the browser's own window, which holds what BiDi does not tell: the tab's title as
+the tab strip shows it, the accessibility tree, the setting of prefers-color-scheme, and the
+file chooser (one that closes as it opens).
 
 A Tab is one top-level browsing context. It takes the DevTools calls that the cases make and
 does each through BiDi (CALLS below), and gives BiDi's events under the DevTools names the
-cases wait for (EVENTS). A call that Firefox has nothing for (touch, CPU throttling, drags of
-files, the accessibility tree, a mobile viewport) fails with Unsupported, naming it: the cases
-that make one run in Chromium only.
+cases wait for (EVENTS). A call that Firefox has nothing for (CPU throttling, drags of files,
+a mobile viewport, a pinch) fails with Unsupported, naming it: the cases that make one run in
+Chromium only.
 """
 
 import json
@@ -245,12 +247,13 @@ class Browser(devtools.Browser):
         """Each tab: its context as targetId, its address, and the title that the tab strip
         shows for it."""
         contexts = self.bidi('browsingContext.getTree', {'maxDepth': 0})['contexts']
-        labels = self.chrome_evaluate('gBrowser.tabs.map((tab) => tab.label)')
-        if len(labels) != len(contexts):
-            raise ProtocolError(f'the tab strip has {len(labels)} tabs, BiDi {len(contexts)} '
-                                'top-level contexts')
+        tabs = self.chrome_evaluate('gBrowser.tabs.map((tab) =>'
+                                    ' [tab.linkedBrowser.currentURI.spec, tab.label])')
+        if [url for url, _ in tabs] != [c['url'] for c in contexts]:
+            raise ProtocolError(f'the tab strip shows {tabs}, not the top-level contexts '
+                                f'{[c["url"] for c in contexts]} in their order')
         return [{'targetId': c['context'], 'type': 'page', 'url': c['url'], 'title': label}
-                for c, label in zip(contexts, labels)]
+                for c, (_, label) in zip(contexts, tabs)]
 
     def close_other_tabs(self, keep):
         for context in self.bidi('browsingContext.getTree', {'maxDepth': 0})['contexts']:
@@ -558,11 +561,12 @@ def emulated_media(tab, params):
 
 
 def nothing(tab, params):
-    """A DevTools domain's enable: BiDi's events come by the session's subscription."""
+    """A call that Firefox needs nothing for."""
     return {}
 
 
 CALLS = {
+    # BiDi's events come by the session's subscription.
     'Page.enable': nothing,
     'Runtime.enable': nothing,
     'DOM.enable': nothing,
