@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "render/text_view.h"
+#include "viewer/accessible_name.h"
 #include "viewer/home.h"
 
 // The page's files, memory and workers (platform.cpp).
@@ -17,11 +18,12 @@ Platform &web_platform();
 namespace {
 
 // The viewer and the picture in the page's byte order (RGBA), made once at start-up; and the
-// text of the lines on show, for the page's readers.
+// viewer's name and the text of the lines on show, for the page's readers.
 struct Page {
     std::unique_ptr<Viewer> viewer;
     uint32_t rgba[CANVAS_WIDTH * SCREEN_HEIGHT];
     bool ended;
+    AccessibleName name;
     ShownText shown;
 };
 
@@ -37,18 +39,18 @@ EM_JS(void, web_set_cursor, (int wait), { Module.viewerPage.setCursor(wait); });
 EM_JS(void, web_error_box, (const char16_t *caption, const char16_t *text),
       { Module.viewerPage.errorBox(UTF16ToString(caption), UTF16ToString(text)); });
 EM_JS(void, web_end, (), { Module.viewerPage.end(); });
-EM_JS(void, web_describe, (const char *indicator, const char16_t *lines),
-      { Module.viewerPage.describe(UTF8ToString(indicator), UTF16ToString(lines)); });
+EM_JS(void, web_describe, (const char16_t *name, const char16_t *lines),
+      { Module.viewerPage.describe(UTF16ToString(name), UTF16ToString(lines)); });
 EM_JS(void, web_file_shown, (), { Module.viewerPage.fileShown(); });
 EM_JS(void, web_copy, (const char16_t *text), { Module.viewerPage.copy(UTF16ToString(text)); });
 
-// Tells the page what the viewer shows, as text: the position indicator of the title bar and
-// the lines on show.
+// Tells the page what the viewer shows, as text: the viewer's name (what its title bar shows)
+// and the lines on show.
 void describe() {
     const Viewer &viewer = *page->viewer;
+    accessible_name(viewer, page->name);
     shown_text(viewer, page->shown);
-    web_describe(position_indicator(viewer.document, viewer.scroll.top_line).text,
-                 page->shown.text);
+    web_describe(page->name.text, page->shown.text);
 }
 
 // Shows the changed rectangles: the screen buffer's 0x00RRGGBB words as the canvas's RGBA
@@ -127,7 +129,7 @@ void send(const Event &event) {
 extern "C" {
 
 EMSCRIPTEN_KEEPALIVE int web_start() {
-    page = new Page{make_viewer(web_platform()), {}, false, {}};
+    page = new Page{make_viewer(web_platform()), {}, false, {}, {}};
     send(Event{Event::Start});
     return needs_tick(*page->viewer);
 }

@@ -210,6 +210,15 @@ class Flow:
         log(f'{label}: {line_status(row, self.rows)}, rows {top} to {top + TEXT_ROWS - 1} '
             'described')
 
+    def expect_name(self, shown, label):
+        """The viewer's name: the program's, what the title bar shows, and the position
+        indicator of the rows on show."""
+        top = shown_top(self.session, self.rows, label)
+        wanted = reader.accessible_name(shown, reader.position_indicator(top, len(self.rows)))
+        name, _ = reader.viewer_node(self.session)
+        expect(name == wanted, f'{label}: the viewer is named {name!r}, not {wanted!r}')
+        log(f'{label}: the viewer is named {name!r}')
+
     def expect_focus(self, wanted, label):
         focused = self.session.focused()
         expect(focused == wanted, f'{label}: the focus is on {focused}, not {wanted}')
@@ -228,7 +237,9 @@ def check_find(session, options, opening):
     F3 go to the next match, with Shift to the previous, the view going to a match out of sight,
     and the status line tells the line or that nothing more was found. Home and End stay in the
     field, Page Down and Up move the view. Escape in the field closes the line and gives the
-    focus to the viewer; a second Escape ends the viewer."""
+    focus to the viewer; a second Escape ends the viewer. The viewer's name follows the title
+    bar: "Find: " or "Not found: " and the query while the line is open, the file's name once
+    it is closed, each with the position indicator."""
     path = write_file(os.path.join(options.work, 'needles.txt'), needle_file())
     rows = reader.reference_rows(needle_file())
     matches = match_rows(rows, 'needle')
@@ -237,6 +248,7 @@ def check_find(session, options, opening):
     flow = Flow(session, options, path, rows)
     flow.expect_picture('shown')
     flow.expect_focus('viewer', 'shown')
+    flow.expect_name('needles.txt', 'shown')
     # Whether the page kept the browser from acting on the key itself (its own find).
     session.evaluate('window.keysSeen = [];'
                      ' for (const kind of ["keydown", "keypress"]) {'
@@ -255,11 +267,13 @@ def check_find(session, options, opening):
     expect([kind, opening[-1].lower(), True] in seen,
            f'the {kind} of {opening} was not kept from the browser: the keys went {seen}')
     flow.expect_status('Showing needles.txt.', 'opened')
+    flow.expect_name('Find: ', 'opened')
     log(f'{opening} on the viewer opened the find line and put the focus in the field')
 
     session.type_text('needle')
     flow.expect_picture('typed', ['query:needle'])
     flow.expect_found(matches[0], 'typed')
+    flow.expect_name('Find: needle', 'typed')
     # Forward through every match and one step beyond the last, then back.
     at = 0
     for spec in ('Enter', 'F3', 'Enter', 'F3', 'Enter', 'shift+Enter', 'shift+F3'):
@@ -269,8 +283,10 @@ def check_find(session, options, opening):
         if 0 <= at + step < len(matches):
             at += step
             flow.expect_found(matches[at], spec)
+            flow.expect_name('Find: needle', spec)
         else:
             flow.expect_status('Not found', spec)
+            flow.expect_name('Not found: needle', spec)
             log(f'{spec}: no match beyond row {matches[at]}: "Not found"')
         flow.expect_focus('query', spec)
 
@@ -284,11 +300,13 @@ def check_find(session, options, opening):
         session.stroke(name)
         flow.expect_picture(f'{name}-from-the-field', [f'key-down:{name}', f'key-up:{name}'])
     flow.expect_focus('query', 'the keys that move the view')
+    flow.expect_name('Find: needle', 'moved from the field')
     log('in the field Home and End moved the caret alone; Page Down and Up moved the view')
 
     session.stroke('Escape')
     flow.expect_picture('closed', ['key-down:Escape'])
     flow.expect_focus('viewer', 'the first Escape')
+    flow.expect_name('needles.txt', 'closed')
     expect(session.field()[0] == 'needle', f'the closed line left the field {session.field()}')
     log('Escape in the field closed the find line and gave the focus to the viewer')
     session.stroke('Escape')

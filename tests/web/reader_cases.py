@@ -844,6 +844,38 @@ def cutting_fixture():
     return b''.join(parts)
 
 
+def title_name(file_name):
+    """What the title bar shows of a file's name, as characters: each character up to U+00FF
+    is that byte and any other one is '?'; a name of 55 bytes or more is cut to its first 51
+    and '..'; each byte reads as its glyph."""
+    data = bytes(ord(c) if ord(c) <= 0xFF else ord('?') for c in file_name)
+    if len(data) >= 55:
+        data = data[:51] + b'..'
+    return ''.join(glyph_text(b) for b in data)
+
+
+def position_indicator(top, count):
+    """The title bar's position indicator with the row top first on show of count rows: none
+    for 30 rows or fewer, "BEG" at the first, "END" from the last 30 rows, else the share of
+    the rows above the view in whole per cent, rounded down."""
+    if count <= TEXT_ROWS:
+        return None
+    if top == 0:
+        return 'BEG'
+    if top >= count - TEXT_ROWS:
+        return 'END'
+    return f'{100 * top // (count - TEXT_ROWS)}%'
+
+
+def accessible_name(shown, indicator=None):
+    """The viewer's name: the program's, what the title bar shows, and the indicator."""
+    return f'{TITLE}: {shown}' + (f', {indicator}' if indicator else '')
+
+
+# A name that the title bar cuts, with a Latin-1 letter (read as its glyph) and a character
+# beyond Latin-1 (shown as '?') in what it keeps.
+LONG_NAME = 'a file name with \u00c4 and \U0001f600 long enough for the title bar to cut it.txt'
+
 # Each row: the file's name and bytes, and steps: the keys pressed, the position indicator
 # that the viewer's name then shows (None: none, '%': a percentage) and the first row on show
 # (None: the last rows).
@@ -859,6 +891,8 @@ READER_FILES = {
     'thirty_one_lines': ('thirty_one.txt',
                          lambda: b''.join(b'line %d\n' % n for n in range(1, 31)),
                          [([], 'BEG', 0), (['End'], 'END', 1)]),
+    'long_name': (LONG_NAME, lambda: numbered_lines(100, 'a line of the file with a long name'),
+                  [([], 'BEG', 0), (['PageDown'], '%', 30)]),
 }
 
 
@@ -876,22 +910,11 @@ def viewer_node(session):
     return node.get('name', {}).get('value'), node.get('description', {}).get('value', '')
 
 
-def expect_reader_view(session, name, indicator, rows, label):
-    """The viewer's accessible name shows the file's name and this indicator, and its
-    description, #lines, is these rows."""
+def expect_reader_view(session, wanted, rows, label):
+    """The viewer's accessible name is the wanted one, and its description, #lines, is these
+    rows."""
     shown_name, description = viewer_node(session)
-    if name is None:
-        wanted = f'{TITLE}: no file'
-        expect(shown_name == wanted, f'{label}: the viewer is named {shown_name!r}, not '
-                                     f'{wanted!r}')
-    elif indicator == '%':
-        found = re.fullmatch(rf'{TITLE}: {re.escape(name)}, (\d+)%', shown_name or '')
-        expect(found and 0 < int(found.group(1)) < 100,
-               f'{label}: the viewer is named {shown_name!r}, not with a percentage')
-    else:
-        wanted = f'{TITLE}: {name}' + (f', {indicator}' if indicator else '')
-        expect(shown_name == wanted, f'{label}: the viewer is named {shown_name!r}, not '
-                                     f'{wanted!r}')
+    expect(shown_name == wanted, f'{label}: the viewer is named {shown_name!r}, not {wanted!r}')
     text = session.text('#lines')
     wanted_text = ''.join(row + '\n' for row in rows)
     if text != wanted_text:
@@ -927,8 +950,9 @@ def statuses_seen(session):
 
 def case_reader(options, row):
     """The viewer is an application named "Marbelquintorvex: no file" at first, then with the
-    file's name and the title bar's position indicator (none for a file of 30 lines or
-    fewer); it is described by #lines, the rows on show as text, each glyph as the character
+    file's name as the title bar shows it (cut when long) and the title bar's position
+    indicator (none for a file of 30 lines or fewer); the tab is titled with the whole name.
+    It is described by #lines, the rows on show as text, each glyph as the character
     it reads as, checked against the file's rows cut here; #status tells of the opening and of
     the file shown."""
     name, data, steps = table(READER_FILES, row)
@@ -937,7 +961,7 @@ def case_reader(options, row):
     rows = reference_rows(data)
     with ReaderSession(options) as session:
         expect(accessibility_nodes(session, 'status'), 'no node of role status')
-        expect_reader_view(session, None, None, [], 'start')
+        expect_reader_view(session, accessible_name('no file'), [], 'start')
         status = session.text('#status')
         expect(status == 'No file is shown.', f'at first #status says {status!r}')
         watch_status(session)
@@ -949,8 +973,14 @@ def case_reader(options, row):
             session.expect_picture(render(options, f'after-{len(events)}', events, path),
                                    f'{row}-{"-".join(keys) or "shown"}')
             top = max(0, len(rows) - TEXT_ROWS) if top is None else top
-            expect_reader_view(session, name, indicator, rows[top:top + TEXT_ROWS],
+            shown = position_indicator(top, len(rows))
+            expect(shown == indicator or indicator == '%' and shown.endswith('%'),
+                   f'the row\'s indicator {indicator} is not that of row {top} of {len(rows)}')
+            wanted = accessible_name(title_name(name), shown)
+            expect_reader_view(session, wanted, rows[top:top + TEXT_ROWS],
                                f'{"+".join(keys) or "shown"}')
+        title = session.evaluate('document.title')
+        expect(title == f'{name} \u2014 {TITLE}', f'the tab is titled {title!r}')
         seen = statuses_seen(session)
         wanted = ['No file is shown.', f'Opening {name}\u2026', f'Showing {name}.']
         expect(seen == wanted, f'#status said {seen}, not {wanted}')
@@ -1190,7 +1220,8 @@ def case_restart(options, row):
             expect(close_to(box[:2], (PADDING, PADDING)), f'the new viewer is at {box[:2]}')
             hidden = session.evaluate('document.getElementById("ended").hidden')
             expect(hidden, '#ended is still shown')
-            expect_reader_view(session, None, None, [], f'restart {round_number}')
+            expect_reader_view(session, accessible_name('no file'), [],
+                               f'restart {round_number}')
             status = session.text('#status')
             title = session.evaluate('document.title')
             expect(status == 'No file is shown.' and title == TITLE,
