@@ -647,7 +647,7 @@ def main():
         log(f'FAILED: {failure}')
         return 1
     finally:
-        for name in ('prose.txt', 'worst.txt'):
+        for name in ('prose.txt', 'worst.txt', 'one_line.txt'):
             path = os.path.join(options.work, name)
             if not options.keep and os.path.exists(path):
                 os.remove(path)
@@ -665,6 +665,11 @@ def run(options):
         e2e_bench.read_through(path)
     log(f'wrote the files with {options.find_bench} in {time.monotonic() - started:.1f} s')
     rg = {query.label: time_rg(options, files[query.file], query) for query in QUERIES}
+    # What rg's start and end cost alone: a file of one line that holds the query.
+    small = os.path.join(options.work, 'one_line.txt')
+    with open(small, 'w') as out:
+        out.write(QUERIES[0].text + '\n')
+    rg_alone = statistics.median(time_rg(options, small, QUERIES[0]))
     log('rg: ' + ', '.join(f'{label} {ms(statistics.median(t))} ms' for label, t in rg.items()))
 
     programs = []
@@ -707,7 +712,8 @@ def run(options):
 
     print(f'\n{options.size_mib} MiB files written by find_bench; rg -F -c (-i) of the same '
           f'file, the page cache warm: ' +
-          ', '.join(f'{label} {ms(statistics.median(t))} ms' for label, t in rg.items()))
+          ', '.join(f'{label} {ms(statistics.median(t))} ms' for label, t in rg.items()) +
+          f'; rg of a file of one line (its start and end alone) {ms(rg_alone)} ms')
     for program, times, idle, idle_floor in results:
         target = NATIVE_TARGET if program.kind == 'native' else WINE_TARGET
         report(program.label, times, 'rg', rg, target)
