@@ -207,6 +207,7 @@ class WaylandSession(Session):
                           'screen right of and below it')
         self.origin = (x, y)
         self.park()
+        self.focus_output()
         if not self.desktop_still():
             raise Failure('the desktop is not drawn, or still changes, 30 s after weston started')
         log(f'weston on {self.display}: output {width} x {height} at ({x}, {y}), desktop drawn '
@@ -382,7 +383,9 @@ class WaylandSession(Session):
         self.enter(*corners[0])
 
     def focus_output(self):
-        """Gives weston's output window the X keyboard focus, where weston hears the keys."""
+        """Gives weston's output window the X keyboard focus, where weston hears the keys. The
+        session does it once, before any client starts: a key sent right after the focus came
+        was now and then lost (1 in 10 cases that pressed one at once), never one sent later."""
         self.x('xdotool', 'windowfocus', '--sync', str(self.output_window))
 
     def close(self):

@@ -161,7 +161,6 @@ def case_output_scale(options, scale):
                         scale=k, output_scale=k) as wayland:
         _, place, _ = start_viewer(wayland, options, os.path.abspath(path),
                                    picture=file_snapshot(options, path))
-        wayland.focus_output()
         events = ['key-down:PageDown', 'key-up:PageDown']
         wayland.x('xdotool', 'key', 'Next')
         wayland.expect_shown(place, file_snapshot(options, path, events), 'page-down')
@@ -195,7 +194,6 @@ def case_keys(options):
     with wayland_session(options) as wayland:
         _, place, path = start_with_file(wayland, options, 'three_hundred_lines.txt',
                                          numbered_lines(300, 'a line to move through by key'))
-        wayland.focus_output()
         events = []
         for x_key, snapshot_key in KEY_SEQUENCE:
             for action in ('down', 'up'):
@@ -296,7 +294,6 @@ def case_close(options, how):
             time.sleep(0.1)
             wayland.x('xdotool', 'mouseup', '1')
         elif how == 'escape':
-            wayland.focus_output()
             wayland.x('xdotool', 'key', 'Escape')
         else:
             raise Failure(f'no way to close called "{how}"')
@@ -392,7 +389,6 @@ def case_find(options, row):
     with wayland_session(options) as wayland:
         viewer, place, path = start_with_file(wayland, options, 'find_lines.txt',
                                               numbered_lines(300, FIND_LINE_TEXT))
-        wayland.focus_output()
         events = []
         before = file_snapshot(options, path)
         for number, (how, what, step_events) in enumerate(FIND_RUNS[row], 1):
@@ -494,7 +490,6 @@ def case_copy(options, row):
     data = copy_lines(300, text)
     with wayland_session(options) as wayland:
         viewer, place, path = start_with_file(wayland, options, 'copy_lines.txt', data)
-        wayland.focus_output()
         events = []
         for number, (inputs, copy_key, snapshot_key, top_line) in enumerate(copies, 1):
             for key in inputs:
