@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 """End-to-end cases of the page: build/web/marbelquintorvex.html in headless Chromium, driven
 through the DevTools protocol, or in headless Firefox (--engine=firefox), driven through its
-WebDriver BiDi with the same calls (firefox.py).
+WebDriver BiDi with the same calls (firefox.py), or in WebKit (--engine=webkit), WebKitGTK's
+MiniBrowser in a private X server driven through WebKitWebDriver (webkit.py).
 
-    page_cases.py --page HTML --snapshot TOOL --work DIR [--engine chromium|firefox]
+    page_cases.py --page HTML --snapshot TOOL --work DIR [--engine chromium|firefox|webkit]
                   [--browser PATH] CASE [PARAMETER...]
 
 Each case starts a browser of its own (a new profile, its own process group, ended as a whole),
@@ -29,6 +30,7 @@ sys.path.insert(0, os.path.join(REPOSITORY, 'tests', 'e2e'))
 
 import devtools  # noqa: E402
 import firefox  # noqa: E402
+import webkit  # noqa: E402
 from harness import (CONVERT, WINDOW_HEIGHT, WINDOW_WIDTH, Failure, differing_pixels,  # noqa: E402
                      log, write_png)
 import cases as desktop  # noqa: E402  (the desktop suite's cases)
@@ -41,7 +43,7 @@ MAX_FILE_SIZE = desktop.MAX_FILE_SIZE
 
 # The browsers that the cases run in, by the names that --engine takes: the module whose Browser
 # drives each.
-ENGINES = {'chromium': devtools, 'firefox': firefox}
+ENGINES = {'chromium': devtools, 'firefox': firefox, 'webkit': webkit}
 
 # Where the page puts the canvas, in CSS pixels.
 CANVAS_LEFT = 16
@@ -910,7 +912,9 @@ def main(cases=None, description=__doc__, add_arguments=None):
                         help='the browser the case runs in (default: chromium)')
     parser.add_argument('--browser', help='the browser to run (default: $VIEWER_CHROMIUM, or '
                                           'chromium-headless-shell or chromium on PATH; for '
-                                          'Firefox $VIEWER_FIREFOX, or firefox-esr on PATH)')
+                                          'Firefox $VIEWER_FIREFOX, or firefox-esr on PATH; for '
+                                          'WebKit the driver: $VIEWER_WEBKIT, or '
+                                          'WebKitWebDriver on PATH)')
     if add_arguments is not None:
         add_arguments(parser)
     parser.add_argument('case', choices=sorted(cases))
