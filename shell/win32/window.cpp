@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "shell/win32/accessible.h"
+
 HostWindow host_window;
 
 static_assert(sizeof(BITMAPINFO) == 44, "the bitmap description is the header and one colour");
@@ -105,10 +107,7 @@ bool is_typed_character(WPARAM unit) {
 // cannot be made or the clipboard cannot be opened, the clipboard keeps what it had; the block
 // is freed unless the system has taken it.
 void copy_to_clipboard(HWND window, const char16_t *text) {
-    size_t units = 1;
-    for (const char16_t *c = text; *c != 0; ++c) {
-        units += *c == u'\n' ? 2 : 1;
-    }
+    const size_t units = with_crlf(text, nullptr) + 1;
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, units * sizeof(wchar_t));
     if (block == nullptr) {
         return;
@@ -118,13 +117,7 @@ void copy_to_clipboard(HWND window, const char16_t *text) {
         GlobalFree(block);
         return;
     }
-    for (const char16_t *c = text; *c != 0; ++c) {
-        if (*c == u'\n') {
-            *out++ = L'\r';
-        }
-        *out++ = static_cast<wchar_t>(*c);
-    }
-    *out = L'\0';
+    with_crlf(text, out);
     GlobalUnlock(block);
     if (!OpenClipboard(window)) {
         GlobalFree(block);
@@ -224,6 +217,16 @@ struct Win32Home {
     }
 };
 
+// Hands the event to the viewer and carries out its effects, then draws; readers hear of what
+// the step changed in the name or the lines on show.
+ScreenChange step(Viewer &viewer, const Event &event) {
+    Win32Home home;
+    deliver(viewer, event, home);
+    const ScreenChange changed = draw(viewer);
+    tell_readers(host_window.viewer_window, viewer);
+    return changed;
+}
+
 // The first file of a drop, whole however long its path; the handle is finished.
 void drop_files(HDROP drop) {
     const UINT length = DragQueryFileW(drop, 0, nullptr, 0);
@@ -303,9 +306,7 @@ void start_viewer(Viewer &viewer, const char16_t *file) {
     host_window.viewer = &viewer;
     Event start{Event::Start};
     start.path = file;
-    Win32Home home;
-    deliver(viewer, start, home);
-    draw(viewer);
+    step(viewer, start);
     host_window.showing = true;
     ScreenChange whole;
     whole.whole = true;
@@ -316,9 +317,7 @@ void send_event(const Event &event) {
     if (host_window.viewer == nullptr) {
         return;
     }
-    Win32Home home;
-    deliver(*host_window.viewer, event, home);
-    show(draw(*host_window.viewer));
+    show(step(*host_window.viewer, event));
 }
 
 void run_viewer_loop() {
@@ -345,15 +344,21 @@ LRESULT CALLBACK viewer_window_proc(HWND window, UINT message, WPARAM first, LPA
         // The viewer hears of the request and brings its picture up to date; the screen buffer
         // is painted here, clipped to what the system asks for.
         if (host_window.viewer != nullptr) {
-            Win32Home home;
-            deliver(*host_window.viewer, Event{Event::Paint}, home);
-            draw(*host_window.viewer);
+            step(*host_window.viewer, Event{Event::Paint});
         }
         paint(window);
         return 0;
     case WM_DESTROY:
+        release_reader_document();
         DestroyIcon(host_window.viewer_icon);
         return 0;
+    case WM_GETOBJECT:
+        // Screen readers ask for what the window holds; until the viewer is made, the system
+        // answers.
+        if (host_window.viewer != nullptr) {
+            return answer_reader(window, first, second, *host_window.viewer);
+        }
+        return DefWindowProcW(window, message, first, second);
     case WM_CLOSE:
         send_event(Event{Event::Close}); // ends the process
         return 0;

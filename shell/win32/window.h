@@ -1,7 +1,8 @@
 // The Win32 home: the viewer's one window, a borderless popup whose client area shows the
 // screen buffer at the monitor's scale, every pixel a block of k x k (k from its DPI / 96); its
 // window procedure, which decodes each message into the viewer's event; the carrying out of the
-// viewer's effects; and the loop, which waits for the next message unless an arrow gadget is held.
+// viewer's effects; screen readers' questions, answered by accessible.h, which each step tells
+// of what changed; and the loop, which waits for the next message unless an arrow gadget is held.
 #pragma once
 
 #include <windows.h>

@@ -3,7 +3,7 @@
 executable under Wine or the native program on SDL2.
 
     cases.py --exe EXE --template PREFIX --snapshot TOOL --work DIR [--send-close EXE]
-             [--read-clipboard EXE] CASE [PARAMETER...]
+             [--read-clipboard EXE] [--read-accessible EXE] CASE [PARAMETER...]
     cases.py --native PROGRAM --snapshot TOOL --work DIR CASE [PARAMETER...]
 
 Each case runs in a session of its own (X server, for the executable a Wine prefix, processes)
@@ -18,6 +18,7 @@ homes each case is for; the cases themselves are in the modules of their topic:
     native_cases.py      the native program's display failures, signals, diagnostics, options
     storm_cases.py       500 random inputs from one seed
     find_cases.py        the find line by keys and typed text, the lines on show copied
+    reader_cases.py      the executable read as screen readers read it, and what it announces
     executable_cases.py  the template Wine prefix, the executable's resources, in-process programs
 
 and what they share in common.py.
@@ -32,6 +33,7 @@ import file_cases
 import find_cases
 import input_cases
 import native_cases
+import reader_cases
 import startup_cases
 import storm_cases
 from common import run_case, table_row
@@ -51,7 +53,7 @@ __all__ = ['CASES', 'main', 'CR_TAIL', 'FEWEST_LINES_HELD', 'GADGET_HOLDS', 'KEY
            'render', 'run_case', 'snapshot', 'startup_picture', 'title_name', 'write_file']
 
 TOPICS = [startup_cases, input_cases, file_cases, native_cases, storm_cases, executable_cases,
-          find_cases]
+          find_cases, reader_cases]
 
 
 def all_cases(modules):
@@ -83,6 +85,8 @@ def main():
     parser.add_argument('--work', required=True, help="the case's own work folder")
     parser.add_argument('--send-close', help='the send_close test program (for --exe)')
     parser.add_argument('--read-clipboard', help='the read_clipboard test program (for --exe)')
+    parser.add_argument('--read-accessible',
+                        help='the read_accessible test program (for --exe)')
     parser.add_argument('--scale', type=int, default=1,
                         help='the scale to show the window at: for --native given with its '
                              '--scale, for --exe as the desktop\'s DPI (LogPixels)')
@@ -92,7 +96,7 @@ def main():
     parser.add_argument('parameters', nargs='*')
     options = parser.parse_args()
     for name in ('exe', 'native', 'snapshot', 'template', 'work', 'send_close',
-                 'read_clipboard'):
+                 'read_clipboard', 'read_accessible'):
         if getattr(options, name):
             setattr(options, name, os.path.abspath(getattr(options, name)))
     if options.native is None and not options.template:

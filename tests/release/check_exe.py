@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Checks that the Windows executable is a release anyone can check: no time stamp, no debug
 information, no build folder inside, and address-space randomisation, no-execute data and the
-high-entropy address space switched on.
+high-entropy address space switched on; and that it needs nothing but libraries that come with
+Windows.
 
     check_exe.py EXE SOURCE_DIR BUILD_DIR
 """
@@ -9,6 +10,12 @@ high-entropy address space switched on.
 import sys
 
 import pefile
+
+# The libraries that the executable may import, all parts of Windows: the C runtime that MinGW
+# links against, the system's core, windows and drawing, drops (shell32), and COM with Active
+# Accessibility for screen readers (ole32, oleaut32, oleacc).
+SYSTEM_LIBRARIES = {'advapi32.dll', 'gdi32.dll', 'kernel32.dll', 'msvcrt.dll', 'ole32.dll',
+                    'oleacc.dll', 'oleaut32.dll', 'shell32.dll', 'user32.dll'}
 
 
 def main():
@@ -28,6 +35,11 @@ def main():
         failures.append(f'debug sections {debug}')
     if image.FILE_HEADER.PointerToSymbolTable != 0 or image.FILE_HEADER.NumberOfSymbols != 0:
         failures.append('a symbol table')
+    imported = sorted(entry.dll.decode('latin-1').lower()
+                      for entry in getattr(image, 'DIRECTORY_ENTRY_IMPORT', []))
+    others = [name for name in imported if name not in SYSTEM_LIBRARIES]
+    if others:
+        failures.append(f'imports from libraries that are not part of Windows: {others}')
     with open(exe, 'rb') as data:
         contents = data.read()
     for folder in (source_dir, build_dir):
@@ -36,7 +48,7 @@ def main():
     for failure in failures:
         print(f'{exe}: {failure}', file=sys.stderr)
     print(f'{exe}: {len(contents)} bytes, sections {" ".join(sections)}, '
-          f'DllCharacteristics {characteristics:#06x}')
+          f'DllCharacteristics {characteristics:#06x}, imports {" ".join(imported)}')
     return 1 if failures else 0
 
 
