@@ -2,6 +2,7 @@
 
 #include <oleacc.h>
 
+#include <new>
 #include <string_view>
 
 #include "viewer/accessible_name.h"
@@ -344,8 +345,12 @@ LRESULT answer_reader(HWND window, WPARAM flags, LPARAM object, const Viewer &vi
         com_started = true;
     }
     if (document == nullptr) {
-        document = new ClientDocument(window, viewer);
+        document = new (std::nothrow) ClientDocument(window, viewer);
+        if (document == nullptr) {
+            return DefWindowProcW(window, WM_GETOBJECT, flags, object);
+        }
     }
+    // A reference for the reader to take, or a failure's HRESULT, which is negative.
     const LRESULT answer = LresultFromObject(ACCESSIBLE_INTERFACE, flags, document);
     return answer >= 0 ? answer : DefWindowProcW(window, WM_GETOBJECT, flags, object);
 }
