@@ -9,9 +9,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "document/document.h"
@@ -32,6 +37,31 @@ constexpr size_t HEADER = 64;
 } // namespace
 
 namespace {
+
+// The answer of a read that runs on a thread of its own, for the thread that waits for it.
+struct ReadResult {
+    std::mutex lock;
+    std::condition_variable signal;
+    bool done = false;
+    bool read = false; // what read_file answered
+    uint32_t got = 0;
+
+    void wait() {
+        std::unique_lock<std::mutex> held(lock);
+        signal.wait(held, [this] { return done; });
+    }
+};
+
+// The file of the command line, read while the window is made (read_early).
+struct EarlyRead {
+    std::u16string path;
+    FileHandle file;
+    uint32_t size;
+    void *block;                        // size + 1 bytes, the file read into it
+    bool opened = false;                // by the load, which then takes the block
+    bool block_taken = false;           // by the load's allocation
+    std::shared_ptr<ReadResult> result; // shared with the thread that reads
+};
 
 struct OpenFile {
     int descriptor;
@@ -61,20 +91,43 @@ struct ReadPiece {
     int error; // errno of the read that failed
 };
 
-// Reads the piece up to its end, over short reads and EINTR; stops early where the file ends.
+// The stretch of the block that one fault fills: a huge page where the block has them, 4 KiB
+// pages inside it otherwise.
+constexpr uintptr_t HUGE_PAGE = uintptr_t{2} << 20;
+constexpr uint32_t PAGE = 4096;
+
+// Where the first huge page after `at` of the block begins, as an offset from `into`.
+uint32_t next_huge_page(const char *into, uint32_t at) {
+    const uintptr_t address = reinterpret_cast<uintptr_t>(into) + at;
+    return at + static_cast<uint32_t>(HUGE_PAGE - address % HUGE_PAGE);
+}
+
+// Reads the piece up to its end, over short reads and EINTR; stops early where the file ends. It
+// goes a huge page at a time and writes a byte into each of its pages before the read fills
+// them: a page faulted in from here costs a fraction of the same fault taken inside the read,
+// and the read then fills a page that is in the cache. (256 MiB on eight threads: 35 to 50 ms
+// with the faults inside the read, and one round in a few far slower, up to 300 ms; 10 to 25 ms
+// with them here, on fifteen.)
 void read_piece(ReadPiece &piece) {
     while (piece.done < piece.bytes) {
-        const ssize_t got = pread(piece.descriptor, piece.into + piece.from + piece.done,
-                                  piece.bytes - piece.done, off_t{piece.from} + piece.done);
-        if (got < 0 && errno == EINTR) {
-            continue;
+        const uint32_t at = piece.from + piece.done;
+        const uint32_t end = std::min(piece.from + piece.bytes, next_huge_page(piece.into, at));
+        for (uint32_t page = at; page < end; page = (page | (PAGE - 1)) + 1) {
+            piece.into[page] = 0;
         }
-        if (got <= 0) {
-            piece.failed = got < 0;
-            piece.error = got < 0 ? errno : 0;
-            return; // 0: the file shrank after its size was taken
+        for (uint32_t done = at; done < end;) {
+            const ssize_t got = pread(piece.descriptor, piece.into + done, end - done, off_t{done});
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got <= 0) {
+                piece.failed = got < 0;
+                piece.error = got < 0 ? errno : 0;
+                return; // 0: the file shrank after its size was taken
+            }
+            done += static_cast<uint32_t>(got);
+            piece.done += static_cast<uint32_t>(got);
         }
-        piece.done += static_cast<uint32_t>(got);
     }
 }
 
@@ -84,16 +137,21 @@ void read_piece_work(void *pieces, int index) {
 
 // A big file is read in this many bytes or more per piece, the pieces at once on several
 // threads: most of a read's time goes into the fresh pages that the kernel clears and fills,
-// and on several processors that goes several times as fast (256 MiB: about 70 ms on one
-// thread, 25 ms on eight).
+// and on several processors that goes several times as fast. The pieces end where huge pages
+// do, so that no two threads fault the same one.
 constexpr uint32_t READ_PIECE_BYTES = 8u << 20;
-constexpr int MOST_READ_PIECES = 8;
+constexpr int MOST_READ_PIECES = 16;
 
 } // namespace
 
 class PosixPlatform final : public Platform {
   public:
     void *allocate(size_t bytes) override {
+        if (early_ != nullptr && early_->opened && !early_->block_taken &&
+            bytes == size_t{early_->size} + 1) {
+            early_->block_taken = true; // the file's bytes are in it, or on their way
+            return early_->block;
+        }
         void *block = nullptr;
         if (bytes + HEADER >= BIG_BLOCK) {
             block = mmap(nullptr, bytes + HEADER, PROT_READ | PROT_WRITE,
@@ -128,33 +186,58 @@ class PosixPlatform final : public Platform {
     }
 
     bool open_file(const char16_t *path, FileHandle *file) override {
-        std::string name;
-        if (!bytes_from_utf16(path, &name)) {
-            return false;
+        if (early_ != nullptr && !early_->opened && early_->path == path) {
+            early_->opened = true; // the file of the command line, its read under way or done
+            *file = early_->file;
+            return true;
         }
-        const int descriptor = open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-        if (descriptor < 0) {
-            report_file(name, std::strerror(errno));
-            return false;
+        return open_regular_file(path, file, true);
+    }
+
+    // Opens the file of the command line and reads it on a thread of its own while the window
+    // is made; the viewer's load of the same path then finds it open, its block read or being
+    // read. Anything out of the ordinary (a file that cannot be opened, an empty or too big one,
+    // no memory) is left to that load, which tells of it.
+    void read_early(const char16_t *path) {
+        FileHandle file = nullptr;
+        if (early_ != nullptr || !open_regular_file(path, &file, false)) {
+            return;
         }
-        // Only a regular file is read: a directory, FIFO, device or socket fails as a missing file.
         struct stat status;
-        if (fstat(descriptor, &status) != 0) {
-            report_file(name, std::strerror(errno)); // status holds nothing then
-            close(descriptor);
-            return false;
+        void *block = nullptr;
+        if (fstat(opened(file).descriptor, &status) == 0 && status.st_size > 0 &&
+            static_cast<uint64_t>(status.st_size) <= MAX_FILE_SIZE) {
+            block = allocate(static_cast<size_t>(status.st_size) + 1);
         }
-        if (!S_ISREG(status.st_mode)) {
-            report_file(name,
-                        S_ISDIR(status.st_mode) ? std::strerror(EISDIR) : "not a regular file");
-            close(descriptor);
-            return false;
+        if (block == nullptr) {
+            close_file(file);
+            return;
         }
-        *file = new OpenFile{descriptor, name, false, {}};
-        return true;
+        const uint32_t size = static_cast<uint32_t>(status.st_size);
+        const auto result = std::make_shared<ReadResult>();
+        try {
+            std::thread([this, file, block, size, result] {
+                uint32_t got = 0;
+                const bool read = read_file_now(file, block, size, &got);
+                const std::lock_guard<std::mutex> held(result->lock);
+                result->read = read;
+                result->got = got;
+                result->done = true;
+                result->signal.notify_all();
+            }).detach();
+        } catch (const std::system_error &) {
+            release(block); // no thread: the load reads the file itself
+            close_file(file);
+            return;
+        }
+        early_.reset(new EarlyRead{path, file, size, block, false, false, result});
     }
 
     bool file_size(FileHandle file, uint64_t *size) override {
+        if (is_early(file)) {
+            *size = early_->size; // the size its block was made for
+            return true;
+        }
         OpenFile &open = opened(file);
         struct stat status;
         if (fstat(open.descriptor, &status) != 0 || status.st_size < 0) {
@@ -187,6 +270,70 @@ class PosixPlatform final : public Platform {
     }
 
     bool read_file(FileHandle file, void *into, uint32_t bytes, uint32_t *bytes_read) override {
+        if (is_early(file)) {
+            ReadResult &result = *early_->result;
+            result.wait();
+            if (early_->block_taken && into == early_->block) {
+                *bytes_read = std::min(result.got, bytes);
+                return result.read;
+            }
+        }
+        return read_file_now(file, into, bytes, bytes_read);
+    }
+
+    void close_file(FileHandle file) override {
+        if (is_early(file)) {
+            early_->result->wait(); // the descriptor and the block stay until the read has ended
+            if (!early_->block_taken) {
+                release(early_->block);
+            }
+            early_.reset();
+        }
+        close(opened(file).descriptor);
+        delete &opened(file);
+    }
+
+    char16_t path_separator() override {
+        return u'/';
+    }
+
+  private:
+    // Opens the file as open_file does; a failure is reported when `report` is set.
+    bool open_regular_file(const char16_t *path, FileHandle *file, bool report) {
+        std::string name;
+        if (!bytes_from_utf16(path, &name)) {
+            return false;
+        }
+        const int descriptor = open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        if (descriptor < 0) {
+            if (report) {
+                report_file(name, std::strerror(errno));
+            }
+            return false;
+        }
+        // Only a regular file is read: a directory, FIFO, device or socket fails as a missing file.
+        struct stat status;
+        const bool status_known = fstat(descriptor, &status) == 0;
+        if (!status_known || !S_ISREG(status.st_mode)) {
+            if (report) {
+                report_file(name, !status_known             ? std::strerror(errno)
+                                  : S_ISDIR(status.st_mode) ? std::strerror(EISDIR)
+                                                            : "not a regular file");
+            }
+            close(descriptor);
+            return false;
+        }
+        *file = new OpenFile{descriptor, name, false, {}};
+        return true;
+    }
+
+    // The file opened by read_early, once the load has opened it.
+    bool is_early(FileHandle file) const {
+        return early_ != nullptr && early_->opened && early_->file == file;
+    }
+
+    // Reads the file into the block, in pieces at once on several threads.
+    bool read_file_now(FileHandle file, void *into, uint32_t bytes, uint32_t *bytes_read) {
         OpenFile &open = opened(file);
         if (open.read_ahead) {
             const uint32_t count =
@@ -198,11 +345,14 @@ class PosixPlatform final : public Platform {
         int count = std::min(worker_count(), MOST_READ_PIECES);
         count = std::max(1, std::min(count, static_cast<int>(bytes / READ_PIECE_BYTES)));
         std::vector<ReadPiece> pieces(static_cast<size_t>(count));
+        char *const block = static_cast<char *>(into);
+        uint32_t from = 0;
         for (int k = 0; k < count; ++k) {
-            const uint32_t from = static_cast<uint32_t>(uint64_t{bytes} * k / count);
-            const uint32_t to = static_cast<uint32_t>(uint64_t{bytes} * (k + 1) / count);
-            pieces[k] =
-                ReadPiece{open.descriptor, static_cast<char *>(into), from, to - from, 0, false, 0};
+            const uint32_t share = static_cast<uint32_t>(uint64_t{bytes} * (k + 1) / count);
+            const uint32_t to =
+                k + 1 < count ? std::min(bytes, next_huge_page(block, share)) : bytes;
+            pieces[k] = ReadPiece{open.descriptor, block, from, to - from, 0, false, 0};
+            from = to;
         }
         run_workers(count, read_piece_work, pieces.data());
         // What was read is the stretch from the start up to the first piece that ended early.
@@ -222,17 +372,24 @@ class PosixPlatform final : public Platform {
         return true;
     }
 
-    void close_file(FileHandle file) override {
-        close(opened(file).descriptor);
-        delete &opened(file);
-    }
-
-    char16_t path_separator() override {
-        return u'/';
-    }
+    std::unique_ptr<EarlyRead> early_; // until the load of its file has closed it
 };
 
-Platform &posix_platform() {
-    static PosixPlatform platform;
+namespace {
+
+// Never destroyed: the thread of an early read may still use it while the program ends (when
+// no window can be had).
+PosixPlatform &the_platform() {
+    static PosixPlatform &platform = *new PosixPlatform;
     return platform;
+}
+
+} // namespace
+
+Platform &posix_platform() {
+    return the_platform();
+}
+
+void read_early(const char16_t *path) {
+    the_platform().read_early(path);
 }

@@ -5,3 +5,9 @@
 #include "base/platform.h"
 
 Platform &posix_platform();
+
+// Opens the file at path and reads it into a block of its own on another thread, at once, so
+// that the viewer's load of the same path finds it open and read (or being read): the program
+// reads the file of its command line while it makes its window. A file it cannot take so is
+// left to the load.
+void read_early(const char16_t *path);

@@ -1,6 +1,6 @@
 // The native program's file reading, on real files: a big file is read in pieces at once, and
 // what the read reports must be the file's bytes from the start, however many the file still
-// has when it is read.
+// has when it is read; and the file of the command line, read early, is the one its load gets.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -69,4 +69,73 @@ TEST(SdlFiles, ReadsTheFileFromItsStartInEveryPiece) {
         ASSERT_EQ(got, c.file_bytes);
         EXPECT_TRUE(std::string(into.data(), got) == contents) << "the bytes read differ";
     }
+}
+
+namespace {
+
+// What the viewer's load does with the platform: the file's bytes, or "failed".
+std::string load_through_platform(const std::string &path) {
+    Platform &platform = posix_platform();
+    FileHandle file = nullptr;
+    if (!platform.open_file(utf16_from_bytes(path.c_str()).c_str(), &file)) {
+        return "failed";
+    }
+    uint64_t size = 0;
+    EXPECT_TRUE(platform.file_size(file, &size));
+    char *const block = static_cast<char *>(platform.allocate(size + 1));
+    uint32_t got = 0;
+    const bool read = platform.read_file(file, block, static_cast<uint32_t>(size), &got);
+    platform.close_file(file);
+    const std::string bytes = read ? std::string(block, got) : "failed";
+    platform.release(block);
+    return bytes;
+}
+
+} // namespace
+
+// The file of the command line is opened and read at once, on a thread of its own: the load of
+// that path gets the bytes of the file it opened, even where another file has taken its name
+// since; a load of any other path, or a second load of the same one, opens the file anew.
+TEST(SdlFiles, TheFileReadEarlyIsTheOneItsLoadGets) {
+    for (const uint32_t size : {1000u, 40 * MIB + 123}) {
+        SCOPED_TRACE(size);
+        const std::string first = random_bytes(size, size);
+        const std::string path = write_temporary_file(first);
+        const std::string second = random_bytes(size / 2, size + 1);
+        const std::string replacement = write_temporary_file(second);
+        const std::string other_bytes = random_bytes(5000, 3);
+        const std::string other = write_temporary_file(other_bytes);
+
+        read_early(utf16_from_bytes(path.c_str()).c_str());
+        ASSERT_EQ(std::rename(replacement.c_str(), path.c_str()), 0);
+        EXPECT_TRUE(load_through_platform(other) == other_bytes) << "another path";
+        EXPECT_TRUE(load_through_platform(path) == first) << "the file opened early";
+        EXPECT_TRUE(load_through_platform(path) == second) << "the same path loaded again";
+        std::remove(path.c_str());
+        std::remove(other.c_str());
+    }
+}
+
+// A file that cannot be read early is left to the load, which tells of it, once.
+TEST(SdlFiles, AFileThatCannotBeReadEarlyIsLeftToTheLoad) {
+    const std::string missing = ::testing::TempDir() + "sdl_files_missing";
+    std::remove(missing.c_str());
+    const std::string empty = write_temporary_file("");
+    for (const std::string &path : {missing, empty}) {
+        SCOPED_TRACE(path);
+        ::testing::internal::CaptureStderr();
+        read_early(utf16_from_bytes(path.c_str()).c_str());
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+        ::testing::internal::CaptureStderr();
+        const std::string loaded = load_through_platform(path);
+        const std::string told = ::testing::internal::GetCapturedStderr();
+        if (path == missing) {
+            EXPECT_EQ(loaded, "failed");
+            EXPECT_NE(told.find("No such file or directory"), std::string::npos) << told;
+        } else {
+            EXPECT_EQ(loaded, "");
+            EXPECT_EQ(told, "");
+        }
+    }
+    std::remove(empty.c_str());
 }
