@@ -18,7 +18,7 @@ homes each case is for; the cases themselves are in the modules of their topic:
     native_cases.py      the native program's display failures, signals, diagnostics, options
     storm_cases.py       500 random inputs from one seed
     find_cases.py        the find line by keys and typed text, the lines on show copied
-    reader_cases.py      the executable read as screen readers read it, and what it announces
+    msaa_cases.py        the executable read as screen readers read it, and what it announces
     executable_cases.py  the template Wine prefix, the executable's resources, in-process programs
 
 and what they share in common.py.
@@ -32,8 +32,8 @@ import executable_cases
 import file_cases
 import find_cases
 import input_cases
+import msaa_cases
 import native_cases
-import reader_cases
 import startup_cases
 import storm_cases
 from common import run_case, table_row
@@ -53,7 +53,7 @@ __all__ = ['CASES', 'main', 'CR_TAIL', 'FEWEST_LINES_HELD', 'GADGET_HOLDS', 'KEY
            'render', 'run_case', 'snapshot', 'startup_picture', 'title_name', 'write_file']
 
 TOPICS = [startup_cases, input_cases, file_cases, native_cases, storm_cases, executable_cases,
-          find_cases, reader_cases]
+          find_cases, msaa_cases]
 
 
 def all_cases(modules):
