@@ -8,7 +8,7 @@ each on a connection of its own, so that a command that cannot answer yet (the o
 file that opens an alert) can wait on one thread while the alert is read and accepted from
 another.
 
-A Tab is one top-level browsing context (a window handle of the session). It takes the DevTools
+A Tab is one top-level browsing context (a window of the session's). It takes the DevTools
 calls that the cases make and does each through WebDriver (CALLS below): keys, the pointer and a
 finger as the actions of Firefox's driver (firefox.Tab), whose format classic WebDriver shares.
 Classic WebDriver has no events: an alert is seen by asking for its text, and the exceptions
@@ -36,7 +36,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(HERE)), 'tests',
 import firefox  # noqa: E402
 from devtools import ProtocolError  # noqa: E402
 from firefox import Unsupported  # noqa: E402
-from harness import CONVERT, XServer, log  # noqa: E402
+from harness import CONVERT, XServer  # noqa: E402
 
 # The driver, and the browser it drives, where none is named.
 DRIVER_NAMES = ('WebKitWebDriver',)
@@ -139,7 +139,6 @@ class Browser:
         self.driver = None
         self.session = None
         self.current = None
-        self.tabs = []
         self.lock = threading.Lock()
         try:
             self.server.start()
@@ -213,9 +212,10 @@ class Browser:
                           'in WebKit')
 
     def new_tab(self, url='about:blank'):
-        handle = self.command('POST', '/window/new', {'type': 'tab'})['handle']
+        """A tab: a window of its own, in front (the MiniBrowser paints no tab behind another:
+        its picture never comes)."""
+        handle = self.command('POST', '/window/new', {'type': 'window'})['handle']
         tab = Tab(self, handle)
-        self.tabs.append(tab)
         tab.call('Emulation.setDeviceMetricsOverride', {
             'width': VIEWPORT[0], 'height': VIEWPORT[1], 'deviceScaleFactor': 1,
             'mobile': False})
@@ -233,15 +233,19 @@ class Browser:
                             'title': self.command('GET', '/title')})
         return targets
 
+    def close_window(self, handle):
+        """Closes the tab of this handle; another becomes the current one (WebDriver's
+        commands, a new tab's among them, need one)."""
+        self.switch(handle)
+        left = self.command('DELETE', '/window')
+        self.current = None
+        if left:
+            self.switch(left[0])
+
     def close_other_tabs(self, keep):
         for handle in self.command('GET', '/window/handles'):
             if handle not in keep:
-                self.switch(handle)
-                self.command('DELETE', '/window')
-                self.current = None
-        for tab in self.tabs:
-            if tab.handle in keep:
-                tab.fit_viewport()
+                self.close_window(handle)
 
     def close(self):
         """Ends the session, the driver's whole process group and the X server."""
@@ -325,8 +329,7 @@ class Tab(firefox.Tab):
         return next(iter(found.values()))
 
     def close(self):
-        self.command('DELETE', '/window')
-        self.browser.current = None
+        self.browser.close_window(self.handle)
 
     # Events: an alert is asked for; the page's reports are read from its listeners.
 
@@ -363,7 +366,8 @@ class Tab(firefox.Tab):
             text = self.alert()
             return [] if text is None else [{'type': 'alert', 'message': text}]
         if method == 'Runtime.exceptionThrown':
-            return [{'exceptionDetails': {'text': text}} for kind, text in self.reports_of('exception')]
+            return [{'exceptionDetails': {'text': text}}
+                    for kind, text in self.reports_of('exception')]
         if method == 'Runtime.consoleAPICalled':
             return [{'type': 'error', 'args': [{'value': text}]}
                     for kind, text in self.reports_of('error')]
@@ -441,8 +445,8 @@ class Tab(firefox.Tab):
         return {}
 
     def fit_viewport(self):
-        """Sizes the window so that the viewport is as asked, once more whenever the browser's
-        bars may have changed (a tab bar comes and goes with the second tab)."""
+        """Sizes the window so that the viewport is as asked, and again after each navigation
+        (the browser's own bars may have changed)."""
         if self.viewport is None:
             return
         width, height = self.viewport
