@@ -366,6 +366,28 @@ class WaylandSession(Session):
             raise Failure(f'moved by ({dx}, {dy}), the X pointer went to {self.pointer()}, not '
                           f'to {target}')
 
+    def wait_for_move(self, place, picture, hidden, timeout=10):
+        """After a press that moves the window, with the button held: waits until weston moves
+        the window with the pointer. weston begins the move when the viewer asks for it, which
+        is when the viewer has read the press, and then moves the window at the pointer's next
+        motion: a motion that comes first is not a move, and the window would stay where it is
+        until another. So the pointer goes one pixel right and back until the window followed
+        it there; place is the window's place, picture what it shows but for the box hidden
+        (see shown_at)."""
+        width = self.viewer_size()[0]
+        wanted = blacked_out(enlarge(picture, WINDOW_WIDTH, WINDOW_HEIGHT, self.scale), width,
+                             hidden, self.scale)
+        moved = (place[0] + 1, place[1])
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            self.move_by(1, 0)
+            followed = wait_until(lambda: self.shown_at(moved, hidden) == wanted, 0.5)
+            self.move_by(-1, 0)
+            if followed:
+                return
+        raise Failure(f'the window at {place} of the output followed the pointer not once '
+                      f'within {timeout} s of the press: weston began no move')
+
     def park(self, place=None):
         """Puts weston's pointer in a bottom corner of the output that is away from the
         viewer's rectangle at place (anywhere when place is None)."""

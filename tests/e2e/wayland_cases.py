@@ -17,6 +17,7 @@ import argparse
 import os
 import random
 import shutil
+import signal
 import subprocess
 import sys
 import time
@@ -316,7 +317,7 @@ def case_window_move(options):
             start = place
             wayland.enter_viewer(place, wx, wy)
             wayland.x('xdotool', 'mousedown', '1')
-            time.sleep(0.1)
+            wayland.wait_for_move(place, picture, pointer_box(wx, wy))
             done = (0, 0)
             for dx, dy in steps:
                 wayland.move_by(dx - done[0], dy - done[1])
@@ -334,7 +335,7 @@ def case_window_move(options):
         start = place
         wayland.enter_viewer(place, 300, 200)
         wayland.x('xdotool', 'mousedown', '1')
-        time.sleep(0.1)
+        wayland.wait_for_move(place, picture, pointer_box(300, 200))
         sweep = []
         for _ in range(40):
             sweep += ['mousemove_relative', '--', str(4 * sx), str(3 * sy)]
@@ -346,6 +347,33 @@ def case_window_move(options):
         wayland.expect_shown(place, picture, 'after-sweep')
         log(f'a sweep of 40 quick moves by ({4 * sx}, {3 * sy}) left the window at {place}')
         expect(viewer.poll() is None, f'the viewer ended with exit code {viewer.returncode}')
+
+
+def case_late_move(options):
+    """A viewer that reads a press on its text area late, here stopped over the press and the
+    pointer's first motion as a loaded machine may hold it, still moves its window: weston
+    begins the move when the viewer asks for it, and the window joins the pointer at its next
+    motion and follows it from then on."""
+    with wayland_session(options) as wayland:
+        viewer, place, picture = start_viewer(wayland, options)
+        hidden = pointer_box(300, 250)
+        wayland.enter_viewer(place, 300, 250)
+        os.kill(viewer.pid, signal.SIGSTOP)
+        try:
+            wayland.x('xdotool', 'mousedown', '1')
+            wayland.move_by(40, 30)
+            # Stopped, the viewer has asked for no move: the window stays.
+            wayland.expect_shown(place, picture, 'not-yet-moved',
+                                 hidden=hidden[:2] + pointer_box(340, 280)[2:])
+        finally:
+            os.kill(viewer.pid, signal.SIGCONT)
+        moved = (place[0] + 40, place[1] + 30)
+        wayland.wait_for_move(moved, picture, hidden)
+        wayland.move_by(20, 10)
+        wayland.expect_shown((moved[0] + 20, moved[1] + 10), picture, 'moved', hidden=hidden)
+        wayland.x('xdotool', 'mouseup', '1')
+        expect(viewer.poll() is None, f'the viewer ended with exit code {viewer.returncode}')
+        log(f'read late, the press moved the window from {place} with the pointer')
 
 
 # The find line by keys under weston: each row, the steps of the case, each an input by
@@ -572,6 +600,7 @@ CASES = {
     'knob_drag': case_knob_drag,
     'close': case_close,
     'window_move': case_window_move,
+    'late_move': case_late_move,
     'driver_found': case_driver_found,
     'output_scale': case_output_scale,
     'find': case_find,
