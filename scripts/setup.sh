@@ -6,7 +6,9 @@ packages=(cmake ninja-build g++ clang googletest libgtest-dev libbenchmark-dev l
           libclang-rt-14-dev mingw-w64 wine wine64 xvfb xdotool imagemagick x11-utils python3 python3-xlib
           python3-pefile libsdl2-dev libwayland-dev lintian dpkg-dev emscripten chromium-headless-shell
           python3-websocket x11-xserver-utils weston openbox xclip firefox-esr
-          wl-clipboard appstream ripgrep webkit2gtk-driver)
+          wl-clipboard appstream ripgrep webkit2gtk-driver
+          libatk1.0-dev libatk-bridge2.0-dev python3-pyatspi at-spi2-core dbus sway xwayland
+          i3-wm wtype)
 missing=()
 for package in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||

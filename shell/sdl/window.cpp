@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "shell/sdl/accessibility.h"
 #include "shell/sdl/error_box.h"
 #include "shell/sdl/options.h"
 #include "shell/sdl/posix_platform.h"
@@ -67,9 +68,13 @@ void show(const ScreenChange &changed) {
     native.presenter->show(native.viewer->screen.pixels, rects, count);
 }
 
+// Shows what changed, and hands screen readers the name and the lines on show where they changed.
 void show_unshown() {
     show(native.unshown);
     native.unshown = ScreenChange{};
+    if (native.showing) {
+        update_accessibility(*native.viewer);
+    }
 }
 
 Key key_code(SDL_Keycode key) {
@@ -300,6 +305,7 @@ void handle_event(const SDL_Event &event) {
             break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
         case SDL_WINDOWEVENT_FOCUS_LOST:
+            accessibility_focus(event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED);
             send(Event{Event::Activate});
             break;
         case SDL_WINDOWEVENT_EXPOSED:
@@ -529,6 +535,17 @@ bool create_window(int k) {
     SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
     SDL_StartTextInput(); // the find line's characters
     SDL_ShowWindow(native.window);
+    if (using_driver("wayland")) {
+        // A tiling compositor (sway) floats a window whose least and greatest sizes are its
+        // size, and reads them when the window is mapped: SDL sends neither for a window of a
+        // fixed size, and asked before the window is shown it drops them. So they are asked
+        // for here, after the window is shown and before its first buffer (the presenter's).
+        int wide = 0;
+        int high = 0;
+        SDL_GetWindowSize(native.window, &wide, &high);
+        SDL_SetWindowMinimumSize(native.window, wide, high);
+        SDL_SetWindowMaximumSize(native.window, wide, high);
+    }
     native.presenter = new Presenter(native.window, WIDTH, HEIGHT);
     native.clipboard = WaylandClipboard::open(native.window);
     return true;
@@ -554,6 +571,7 @@ int run_native_viewer(const CommandLine &line, const char *program) {
         return 1;
     }
     close_on_signals();
+    start_accessibility(native.window);
     std::vector<const char *> names = {program};
     for (const std::string &file : line.files) {
         names.push_back(file.c_str());

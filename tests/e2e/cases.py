@@ -20,6 +20,8 @@ homes each case is for; the cases themselves are in the modules of their topic:
     find_cases.py        the find line by keys and typed text, the lines on show copied
     msaa_cases.py        the executable read as screen readers read it, and what it announces
     executable_cases.py  the template Wine prefix, the executable's resources, in-process programs
+    accessibility_cases.py  the native program as screen readers hear it on AT-SPI2
+    tiling_cases.py      the native program floating under sway and i3
 
 and what they share in common.py.
 """
@@ -28,6 +30,7 @@ import argparse
 import os
 import sys
 
+import accessibility_cases
 import executable_cases
 import file_cases
 import find_cases
@@ -36,6 +39,7 @@ import msaa_cases
 import native_cases
 import startup_cases
 import storm_cases
+import tiling_cases
 from common import run_case, table_row
 from harness import NativeProgram, WindowsProgram, log
 
@@ -53,7 +57,7 @@ __all__ = ['CASES', 'main', 'CR_TAIL', 'FEWEST_LINES_HELD', 'GADGET_HOLDS', 'KEY
            'render', 'run_case', 'snapshot', 'startup_picture', 'title_name', 'write_file']
 
 TOPICS = [startup_cases, input_cases, file_cases, native_cases, storm_cases, executable_cases,
-          find_cases, msaa_cases]
+          find_cases, msaa_cases, accessibility_cases, tiling_cases]
 
 
 def all_cases(modules):
