@@ -12,6 +12,7 @@ import subprocess
 import tempfile
 import time
 
+import tiling_cases
 from common import NATIVE, Skipped, expect, write_file
 from harness import WINDOW_NAME, Failure, log, native_environment, wait_until
 
@@ -98,10 +99,10 @@ def context_switches(pid):
 
 class ReaderBus:
     """atspi_reader.py in a private D-Bus session of its own (dbus-run-session), as root or as
-    another user, with the viewer that it starts on the session's X server; the session's
-    processes end with the X session."""
+    another user, with the viewer that it starts on the session's X server (or on the display
+    given, "-" for none); the session's processes end with the X session."""
 
-    def __init__(self, session, options, arguments, user=None, settings=()):
+    def __init__(self, session, options, arguments, user=None, settings=(), display=None):
         self.session = session
         # Short enough a path for the sockets in it (a Unix socket's path is short).
         runtime = self.runtime = tempfile.mkdtemp(prefix='atspi-')
@@ -111,7 +112,7 @@ class ReaderBus:
         # The bus's socket and the bridge's go in a runtime folder of the case's own, owned by
         # the user that the bus runs as.
         environment['XDG_RUNTIME_DIR'] = runtime
-        command = ['dbus-run-session', '--', READER_PYTHON, READER, session.display,
+        command = ['dbus-run-session', '--', READER_PYTHON, READER, display or session.display,
                    *settings, '--', options.native, *arguments]
         if user is not None:
             os.chown(runtime, user, user)
@@ -182,7 +183,8 @@ def expect_tree(label, tree, window_geometry, lines):
            f'{label}: the application is {application}')
     expect(frame['role'] == 'frame' and frame['children'] == 1,
            f'{label}: the frame is {frame}')
-    expect(frame['extents'] == list(window_geometry),
+    # None where the place is not to be known (under Wayland a program cannot know it).
+    expect(all(b is None or a == b for a, b in zip(frame['extents'], window_geometry)),
            f'{label}: the frame covers {frame["extents"]}, the window {window_geometry}')
     expect(document['role'] == 'document text' and document['children'] == 0,
            f'{label}: the document is {document}')
@@ -348,7 +350,50 @@ def case_atspi_off(options, row):
             bus.close()
 
 
+# The window under Wayland: its size, and no place that the program can know.
+WAYLAND_WINDOW = (None, None, 663, 506)
+
+
+def case_atspi_wayland(options):
+    """Under Wayland (sway, as another user): the name and the lines on show after start-up with
+    a file and after Page Down typed into the window, the change heard once; Escape ends it."""
+    missing = missing_tools() + [tool for tool in tiling_cases.SWAY_TOOLS
+                                 if shutil.which(tool) is None]
+    if missing:
+        raise Skipped(f'missing: {", ".join(missing)}')
+    path = write_file(os.path.join(options.work, 'lines.txt'), '\n'.join(ROWS).encode())
+    os.chmod(options.work, 0o755)
+    sway = tiling_cases.Sway(options.work, (1400, 1100), 1)
+    try:
+        with options.program.session(options.work) as session:
+            wayland = os.path.join(sway.runtime, sway.wayland_display)
+            with ReaderBus(session, options, [path], OTHER_USER, display='-',
+                           settings=['SDL_VIDEODRIVER=wayland',
+                                     f'WAYLAND_DISPLAY={wayland}']) as bus:
+                shown = name('lines.txt', 'BEG')
+                tree = bus.wait('start-up', {'name': shown, 'text': shown_text(0)})
+                expect_tree('start-up', tree, WAYLAND_WINDOW, shown_lines(0))
+                bus.events()
+                typing = dict(sway.environment, WAYLAND_DISPLAY=sway.wayland_display)
+                # A pause after wtype has made its keyboard, until the viewer has its map.
+                sway.start(['wtype', '-s', '1000', '-k', 'Next'], typing)
+                paged = name('lines.txt', indicator(TEXT_ROWS))
+                tree = bus.wait('Page Down', {'name': paged, 'text': shown_text(TEXT_ROWS)})
+                expect_tree('Page Down', tree, WAYLAND_WINDOW, shown_lines(TEXT_ROWS))
+                expect_change('Page Down', bus.events(), shown_text(0), paged,
+                              shown_text(TEXT_ROWS))
+                sway.start(['wtype', '-s', '1000', '-k', 'Escape'], typing)
+                ended = bus.ask({'exit': 15}, 45)
+                expect(ended['code'] == 0, f'the viewer ended with {ended["code"]}')
+                expect(ended['gone'], 'the registry still lists the viewer after it ended')
+                log('Escape ended the viewer with exit code 0, and the registry lists it no more')
+                bus.close()
+    finally:
+        sway.close()
+
+
 CASES = {
     'atspi': (NATIVE, case_atspi),
     'atspi_off': (NATIVE, case_atspi_off),
+    'atspi_wayland': (NATIVE, case_atspi_wayland),
 }

@@ -6,8 +6,8 @@ line of JSON written for each line of JSON read.
 
     dbus-run-session -- atspi_reader.py DISPLAY [NAME=VALUE...] -- PROGRAM [ARGUMENT...]
 
-The viewer runs on the X display DISPLAY (or under Wayland with WAYLAND_DISPLAY=... among the
-settings), with the settings added to its environment. The first line written is
+The viewer runs on the X display DISPLAY, or with none for "-" (under Wayland, with
+WAYLAND_DISPLAY=... among the settings), with the settings added to its environment. The first line written is
 {"viewer": PID, "bus": ADDRESS}, or {"error": WHY}. Then, for each request:
 
     {"read": true}      the viewer's accessible tree as the registry gives it, or null when the
@@ -221,7 +221,9 @@ def main():
             return 1
         os.environ['AT_SPI_BUS_ADDRESS'] = address  # read by libatspi when it first connects
         os.environ.pop('DISPLAY', None)
-        environment = dict(os.environ, DISPLAY=display)
+        environment = dict(os.environ)
+        if display != '-':
+            environment['DISPLAY'] = display
         environment.update(setting.split('=', 1) for setting in settings)
         viewer = subprocess.Popen(command, env=environment, stdout=subprocess.DEVNULL)
         reader = Reader(viewer)
