@@ -113,6 +113,26 @@ def free_port():
         return probe.getsockname()[1]
 
 
+def listens(pid, port):
+    """Whether the process pid listens on this TCP port (another test's driver may have taken
+    a port found free a moment before)."""
+    sockets = set()
+    for table in ('/proc/net/tcp', '/proc/net/tcp6'):
+        try:
+            with open(table) as rows:
+                for row in list(rows)[1:]:
+                    fields = row.split()
+                    if int(fields[1].rsplit(':', 1)[1], 16) == port and fields[3] == '0A':
+                        sockets.add(f'socket:[{fields[9]}]')
+        except OSError:
+            pass
+    try:
+        links = [os.readlink(f'/proc/{pid}/fd/{fd}') for fd in os.listdir(f'/proc/{pid}/fd')]
+    except OSError:
+        return False
+    return any(link in sockets for link in links)
+
+
 class Pending:
     """A command under way on a thread of its own: its answer once it has come."""
 
@@ -142,24 +162,7 @@ class Browser:
         self.lock = threading.Lock()
         try:
             self.server.start()
-            self.port = free_port()
-            environment = dict(os.environ, DISPLAY=self.server.display)
-            environment.pop('WAYLAND_DISPLAY', None)
-            self.driver = subprocess.Popen([self.executable, f'--port={self.port}'],
-                                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                           stderr=subprocess.DEVNULL, env=environment,
-                                           start_new_session=True)
-            deadline = time.monotonic() + timeout
-            while True:
-                try:
-                    self.request('GET', '/status', timeout=2)
-                    break
-                except (OSError, ProtocolError):
-                    if time.monotonic() >= deadline or self.driver.poll() is not None:
-                        raise ProtocolError(f'{self.executable} did not answer on port '
-                                            f'{self.port} within {timeout} s (exit code '
-                                            f'{self.driver.poll()})')
-                    time.sleep(0.05)
+            self.start_driver(timeout)
             # Prompts stay open until a case handles them, as in Chromium.
             self.session = self.request('POST', '/session', {'capabilities': {'alwaysMatch': {
                 'unhandledPromptBehavior': 'ignore',
@@ -170,6 +173,27 @@ class Browser:
         except BaseException:
             self.close()
             raise
+
+    def start_driver(self, timeout, tries=3):
+        """Starts the driver on a free port and waits until it listens there; on another port
+        when the port was taken meanwhile."""
+        environment = dict(os.environ, DISPLAY=self.server.display)
+        environment.pop('WAYLAND_DISPLAY', None)
+        for _ in range(tries):
+            self.port = free_port()
+            self.driver = subprocess.Popen([self.executable, f'--port={self.port}'],
+                                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                           stderr=subprocess.DEVNULL, env=environment,
+                                           start_new_session=True)
+            deadline = time.monotonic() + timeout
+            while self.driver.poll() is None and time.monotonic() < deadline:
+                if listens(self.driver.pid, self.port):
+                    return
+                time.sleep(0.05)
+            if self.driver.poll() is None:
+                break
+        raise ProtocolError(f'{self.executable} did not listen on port {self.port} within '
+                            f'{timeout} s (exit code {self.driver.poll()})')
 
     def __enter__(self):
         return self
