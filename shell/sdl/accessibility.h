@@ -2,10 +2,12 @@
 // bridge: an application "marbelquintorvex" holding a frame, named as the title bar reads, that
 // holds a document whose text is the lines on show.
 //
-// ATK is not thread-safe and its bridge lives on GLib's default main context: a thread of the
-// bridge's own owns that context and runs its loop, so that the viewer's loop stays as it is.
-// The viewer's thread never hands the bridge the viewer: it hands copies of the name, the text,
-// the window's place and the focus, which the bridge's thread takes up in an idle callback.
+// ATK's bridge rather than the protocol spoken over D-Bus directly: the bridge already keeps the
+// registration, the readers' cache and their wishes for events, and the direct connections, in
+// about half the code. ATK is not thread-safe and its bridge lives on GLib's default main context:
+// a thread of the bridge's own owns that context and runs its loop, so that the viewer's loop stays
+// as it is. The viewer's thread never hands the bridge the viewer: it hands copies of the name, the
+// text, the window's place and the focus, which the bridge's thread takes up in an idle callback.
 #pragma once
 
 #include <SDL.h>
