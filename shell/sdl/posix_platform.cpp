@@ -31,6 +31,9 @@ namespace {
 // can: reading a big file into them faults in a fraction of the pages.
 constexpr size_t BIG_BLOCK = size_t{1} << 20;
 
+// A file of the command line from this size on is read while the window is made (read_early).
+constexpr off_t EARLY_READ_BYTES = off_t{1} << 20;
+
 // Every block starts with its size, so that a release knows how it was had.
 constexpr size_t HEADER = 64;
 
@@ -196,8 +199,9 @@ class PosixPlatform final : public Platform {
 
     // Opens the file of the command line and reads it on a thread of its own while the window
     // is made; the viewer's load of the same path then finds it open, its block read or being
-    // read. Anything out of the ordinary (a file that cannot be opened, an empty or too big one,
-    // no memory) is left to that load, which tells of it.
+    // read. A small file is left to the load, which reads it in less time than a thread takes
+    // to start, and so is anything out of the ordinary (a file that cannot be opened, a too big
+    // one, no memory): the load tells of it.
     void read_early(const char16_t *path) {
         FileHandle file = nullptr;
         if (early_ != nullptr || !open_regular_file(path, &file, false)) {
@@ -205,7 +209,7 @@ class PosixPlatform final : public Platform {
         }
         struct stat status;
         void *block = nullptr;
-        if (fstat(opened(file).descriptor, &status) == 0 && status.st_size > 0 &&
+        if (fstat(opened(file).descriptor, &status) == 0 && status.st_size >= EARLY_READ_BYTES &&
             static_cast<uint64_t>(status.st_size) <= MAX_FILE_SIZE) {
             block = allocate(static_cast<size_t>(status.st_size) + 1);
         }

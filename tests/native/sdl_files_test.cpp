@@ -93,15 +93,26 @@ std::string load_through_platform(const std::string &path) {
 
 } // namespace
 
-// The file of the command line is opened and read at once, on a thread of its own: the load of
-// that path gets the bytes of the file it opened, even where another file has taken its name
-// since; a load of any other path, or a second load of the same one, opens the file anew.
+// The file of the command line, from 1 MiB on, is opened and read at once on a thread of its
+// own: the load of that path gets the bytes of the file it opened, even where another file has
+// taken its name since; a load of any other path, or a second load of the same one, opens the
+// file anew. A smaller file is left to the load.
 TEST(SdlFiles, TheFileReadEarlyIsTheOneItsLoadGets) {
-    for (const uint32_t size : {1000u, 40 * MIB + 123}) {
-        SCOPED_TRACE(size);
-        const std::string first = random_bytes(size, size);
+    struct Case {
+        const char *name;
+        uint32_t size;
+        bool read_early;
+    };
+    const Case cases[] = {
+        {"small, left to the load", 1000, false},
+        {"1 MiB, one piece", MIB, true},
+        {"big, in pieces", 40 * MIB + 123, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string first = random_bytes(c.size, c.size);
         const std::string path = write_temporary_file(first);
-        const std::string second = random_bytes(size / 2, size + 1);
+        const std::string second = random_bytes(c.size / 2, c.size + 1);
         const std::string replacement = write_temporary_file(second);
         const std::string other_bytes = random_bytes(5000, 3);
         const std::string other = write_temporary_file(other_bytes);
@@ -109,7 +120,8 @@ TEST(SdlFiles, TheFileReadEarlyIsTheOneItsLoadGets) {
         read_early(utf16_from_bytes(path.c_str()).c_str());
         ASSERT_EQ(std::rename(replacement.c_str(), path.c_str()), 0);
         EXPECT_TRUE(load_through_platform(other) == other_bytes) << "another path";
-        EXPECT_TRUE(load_through_platform(path) == first) << "the file opened early";
+        EXPECT_TRUE(load_through_platform(path) == (c.read_early ? first : second))
+            << "the file opened early";
         EXPECT_TRUE(load_through_platform(path) == second) << "the same path loaded again";
         std::remove(path.c_str());
         std::remove(other.c_str());
