@@ -83,6 +83,12 @@ def threads(pid):
     return names
 
 
+def loads_atk(pid):
+    """Whether a process has ATK's library mapped."""
+    with open(f'/proc/{pid}/maps') as maps:
+        return '/libatk-1.0.so' in maps.read()
+
+
 def context_switches(pid):
     """Every thread's voluntary and involuntary context switches, added up."""
     total = 0
@@ -246,8 +252,9 @@ def case_atspi(options, user):
             expect(owner == (users[user] or 0), f'the viewer runs as user {owner}')
             window = session.find_window()
             geometry = session.geometry(window)
-            expect(BRIDGE_THREAD in threads(bus.viewer),
-                   f'the viewer has no thread "{BRIDGE_THREAD}": {threads(bus.viewer)}')
+            expect(BRIDGE_THREAD in threads(bus.viewer) and loads_atk(bus.viewer),
+                   f'the viewer has no thread "{BRIDGE_THREAD}" ({threads(bus.viewer)}) or has '
+                   'not loaded ATK')
 
             tree = bus.wait('start-up', {'name': name('no file'), 'text': ''})
             expect_tree('start-up', tree, geometry, [])
@@ -335,7 +342,8 @@ def case_atspi_off(options, row):
             session.find_window()
             expect(BRIDGE_THREAD not in threads(viewer),
                    f'the viewer runs a thread "{BRIDGE_THREAD}": {threads(viewer)}')
-            log('no bus: the window is shown and no bridge runs')
+            expect(not loads_atk(viewer), 'the viewer has loaded ATK')
+            log('no bus: the window is shown, no bridge runs and ATK is not loaded')
             return
         with ReaderBus(session, options, [], settings=['NO_AT_BRIDGE=1']) as bus:
             session.find_window()
@@ -345,8 +353,9 @@ def case_atspi_off(options, row):
                 time.sleep(0.2)
             expect(BRIDGE_THREAD not in threads(bus.viewer),
                    f'the viewer runs a thread "{BRIDGE_THREAD}": {threads(bus.viewer)}')
-            log('NO_AT_BRIDGE=1: the window is shown, no bridge runs and the registry lists no '
-                'viewer for 3 s')
+            expect(not loads_atk(bus.viewer), 'the viewer has loaded ATK')
+            log('NO_AT_BRIDGE=1: the window is shown, no bridge runs, ATK is not loaded and the '
+                'registry lists no viewer for 3 s')
             bus.close()
 
 
