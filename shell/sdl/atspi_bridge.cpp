@@ -29,9 +29,11 @@ char toolkit_version[16];
 
 // --- Between the threads -------------------------------------------------------------------
 
+// What the bridge's thread reads is never destroyed: the thread may still run while the process
+// ends and the destructors of static objects run.
 std::mutex handed_mutex;
-Handed handed;       // the newest of what was handed
-bool posted = false; // an idle callback that takes it up is on its way
+Handed &handed = *new Handed; // the newest of what was handed
+bool posted = false;          // an idle callback that takes it up is on its way
 
 gboolean take_handed(gpointer);
 
@@ -59,7 +61,7 @@ struct Shown {
     bool focused = false;
 };
 
-Shown shown;
+Shown &shown = *new Shown;
 
 std::string utf8(const std::u32string &characters, size_t start, size_t end) {
     gchar *bytes = g_ucs4_to_utf8(reinterpret_cast<const gunichar *>(characters.data() + start),
@@ -320,7 +322,7 @@ AtkObject *make_object(GType type, AtkRole role, AtkObject *parent) {
 
 // --- ATK's link to the toolkit: the root, and the bridge's event listeners -----------------
 
-std::map<guint, guint> hooks; // each listener's emission hook and its signal
+std::map<guint, guint> &hooks = *new std::map<guint, guint>; // each listener's hook, its signal
 
 // A listener for "Toolkit:Type:signal", on every object of that type: an emission hook. The
 // form "window:activate" is the toolkit's own, which the viewer has none of: 0 tells the
