@@ -111,8 +111,8 @@ def key(name):
 
 def states(query):
     """The snapshot tool's events for each picture a query's rounds wait for: the start (also
-    the picture once the line is closed and the view is back at the top), the picture after
-    F3, and those before and after the last character."""
+    the picture once the line is closed and the view is back at the top), the empty line that
+    Ctrl+F opens, the picture after F3, and those before and after the last character."""
     typed = ['text:' + query.text]
     return {
         'start': [],
