@@ -5,6 +5,8 @@
 //
 //     find_bench [--size-mib=N] [--rounds=N] [--rg=PATH]
 //     find_bench --write-files=FOLDER [--size-mib=N]   # prose.txt and worst.txt alone
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -116,28 +118,31 @@ Timed time_search(const std::string &text, const char *query, int rounds) {
     return timed;
 }
 
-// ripgrep's count of the query in the file, from its start to its exit.
+// ripgrep's count of the query in the file, from its start to its exit. Started with
+// posix_spawn, which does not copy this process's page tables (it holds both big texts): a
+// fork would make every start of rg several milliseconds slower.
 double time_rg(const std::string &rg, const std::string &path, const char *query, bool ignore_case,
                int rounds) {
+    std::vector<std::string> words = {rg, "-F"};
+    if (ignore_case) {
+        words.push_back("-i");
+    }
+    words.insert(words.end(), {"-c", query, path});
+    std::vector<char *> arguments;
+    for (std::string &word : words) {
+        arguments.push_back(word.data());
+    }
+    arguments.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     std::vector<double> times;
     for (int round = 0; round < rounds + 1; ++round) {
-        std::fflush(stdout); // or the child would print what is buffered again
         const Clock::time_point start = Clock::now();
-        const pid_t child = fork();
-        if (child == 0) {
-            if (freopen("/dev/null", "w", stdout) == nullptr) {
-                _exit(127);
-            }
-            if (ignore_case) {
-                execlp(rg.c_str(), rg.c_str(), "-F", "-i", "-c", query, path.c_str(), nullptr);
-            } else {
-                execlp(rg.c_str(), rg.c_str(), "-F", "-c", query, path.c_str(), nullptr);
-            }
-            _exit(127);
-        }
+        pid_t child = 0;
         int status = 0;
-        waitpid(child, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) > 1) {
+        if (posix_spawnp(&child, rg.c_str(), &actions, nullptr, arguments.data(), environ) != 0 ||
+            waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) > 1) {
             std::fprintf(stderr, "find_bench: %s did not run\n", rg.c_str());
             std::exit(1);
         }
@@ -145,6 +150,7 @@ double time_rg(const std::string &rg, const std::string &path, const char *query
             times.push_back(milliseconds_since(start));
         }
     }
+    posix_spawn_file_actions_destroy(&actions);
     return median(times);
 }
 

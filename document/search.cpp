@@ -10,6 +10,10 @@
 #include <emmintrin.h>
 #endif
 
+#if defined(VIEWER_SSE2) && (defined(__GNUC__) || defined(__clang__)) && !defined(__EMSCRIPTEN__)
+#include <immintrin.h>
+#endif
+
 #if defined(_MSC_VER) && !defined(__clang__)
 #include <intrin.h>
 #endif
@@ -61,11 +65,23 @@ struct Prepared {
     uint64_t accepts[256]; // bit k: the byte may be byte k of a match
     int probe_a;           // probe_a <= probe_b, both below length
     int probe_b;
-    uint8_t a_either, a_or_else, b_either, b_or_else;
+    // A probe byte x is in place where (x | fold) == want: the bits in which the two bytes of
+    // the position differ are set before one comparison. For a letter in either case that is
+    // the one bit 0x20, and exact; where more bits differ the probe takes a few more bytes,
+    // which the check of each candidate then turns away.
+    uint8_t a_fold, a_want, b_fold, b_want;
 #ifdef VIEWER_SSE2
-    __m128i a_either_16, a_or_else_16, b_either_16, b_or_else_16; // each byte 16 times
+    __m128i a_fold_16, a_want_16, b_fold_16, b_want_16; // each byte 16 times
 #endif
 };
+
+int bits_set(unsigned byte) {
+    int count = 0;
+    for (; byte != 0; byte &= byte - 1) {
+        ++count;
+    }
+    return count;
+}
 
 void prepare(const SearchPattern &pattern, Prepared &out) {
     out.length = pattern.length;
@@ -76,8 +92,10 @@ void prepare(const SearchPattern &pattern, Prepared &out) {
     for (int k = 0; k < pattern.length; ++k) {
         out.accepts[pattern.either[k]] |= uint64_t{1} << k;
         out.accepts[pattern.or_else[k]] |= uint64_t{1} << k;
+        const int differ = pattern.either[k] ^ pattern.or_else[k];
         rank[k] = commonness(pattern.either[k]) +
-                  (pattern.or_else[k] != pattern.either[k] ? commonness(pattern.or_else[k]) : 0);
+                  (differ != 0 ? commonness(pattern.or_else[k]) : 0) +
+                  (bits_set(static_cast<unsigned>(differ)) > 1 ? 1000 : 0); // a loose probe
     }
     for (int k = 1; k < pattern.length; ++k) {
         if (rank[k] < rank[rarest]) {
@@ -94,15 +112,15 @@ void prepare(const SearchPattern &pattern, Prepared &out) {
     }
     out.probe_a = std::min(rarest, second);
     out.probe_b = std::max(rarest, second);
-    out.a_either = pattern.either[out.probe_a];
-    out.a_or_else = pattern.or_else[out.probe_a];
-    out.b_either = pattern.either[out.probe_b];
-    out.b_or_else = pattern.or_else[out.probe_b];
+    out.a_fold = pattern.either[out.probe_a] ^ pattern.or_else[out.probe_a];
+    out.a_want = pattern.either[out.probe_a] | out.a_fold;
+    out.b_fold = pattern.either[out.probe_b] ^ pattern.or_else[out.probe_b];
+    out.b_want = pattern.either[out.probe_b] | out.b_fold;
 #ifdef VIEWER_SSE2
-    out.a_either_16 = _mm_set1_epi8(static_cast<char>(out.a_either));
-    out.a_or_else_16 = _mm_set1_epi8(static_cast<char>(out.a_or_else));
-    out.b_either_16 = _mm_set1_epi8(static_cast<char>(out.b_either));
-    out.b_or_else_16 = _mm_set1_epi8(static_cast<char>(out.b_or_else));
+    out.a_fold_16 = _mm_set1_epi8(static_cast<char>(out.a_fold));
+    out.a_want_16 = _mm_set1_epi8(static_cast<char>(out.a_want));
+    out.b_fold_16 = _mm_set1_epi8(static_cast<char>(out.b_fold));
+    out.b_want_16 = _mm_set1_epi8(static_cast<char>(out.b_want));
 #endif
 }
 
@@ -124,10 +142,8 @@ bool matches_at(const uint8_t *data, const Prepared &p, uint32_t at, int64_t *co
 __m128i probe_vector(const uint8_t *data, const Prepared &p, uint32_t at) {
     const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + at + p.probe_a));
     const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + at + p.probe_b));
-    const __m128i a_in =
-        _mm_or_si128(_mm_cmpeq_epi8(a, p.a_either_16), _mm_cmpeq_epi8(a, p.a_or_else_16));
-    const __m128i b_in =
-        _mm_or_si128(_mm_cmpeq_epi8(b, p.b_either_16), _mm_cmpeq_epi8(b, p.b_or_else_16));
+    const __m128i a_in = _mm_cmpeq_epi8(_mm_or_si128(a, p.a_fold_16), p.a_want_16);
+    const __m128i b_in = _mm_cmpeq_epi8(_mm_or_si128(b, p.b_fold_16), p.b_want_16);
     return _mm_and_si128(a_in, b_in);
 }
 #endif
@@ -142,8 +158,7 @@ uint32_t probe16(const uint8_t *data, const Prepared &p, uint32_t at) {
     for (int j = 0; j < 16; ++j) {
         const uint8_t a = data[at + j + p.probe_a];
         const uint8_t b = data[at + j + p.probe_b];
-        const bool in =
-            (a == p.a_either || a == p.a_or_else) && (b == p.b_either || b == p.b_or_else);
+        const bool in = (a | p.a_fold) == p.a_want && (b | p.b_fold) == p.b_want;
         bits |= uint32_t{in} << j;
     }
     return bits;
@@ -163,6 +178,67 @@ bool none_of_64(const uint8_t *data, const Prepared &p, uint32_t at) {
             probe16(data, p, at + 48)) == 0;
 #endif
 }
+
+// The first `at`, from `at` on in steps of 64 and below `limit`, whose 64 starts may hold a
+// candidate; `limit` (or just past it) when none does. Reads data[at + probe_a .. at + probe_b
+// + 63] for each step.
+uint32_t skip_blocks_16(const uint8_t *data, const Prepared &p, uint32_t at, uint32_t limit) {
+    while (at < limit && none_of_64(data, p, at)) {
+        at += 64;
+    }
+    return at;
+}
+
+#if defined(VIEWER_SSE2) && (defined(__GNUC__) || defined(__clang__)) && !defined(__EMSCRIPTEN__)
+// The starts among the 32 from `from` on that have both probe bytes in place, as bytes of 0xFF.
+__attribute__((target("avx2"))) __m256i probe_vector_32(const uint8_t *data, const Prepared &p,
+                                                        uint32_t from) {
+    const __m256i a =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i *>(data + from + p.probe_a));
+    const __m256i b =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i *>(data + from + p.probe_b));
+    const __m256i a_in =
+        _mm256_cmpeq_epi8(_mm256_or_si256(a, _mm256_broadcastsi128_si256(p.a_fold_16)),
+                          _mm256_broadcastsi128_si256(p.a_want_16));
+    const __m256i b_in =
+        _mm256_cmpeq_epi8(_mm256_or_si256(b, _mm256_broadcastsi128_si256(p.b_fold_16)),
+                          _mm256_broadcastsi128_si256(p.b_want_16));
+    return _mm256_and_si256(a_in, b_in);
+}
+
+// The same as skip_blocks_16 with 32 bytes to a comparison where the processor has AVX2: half
+// the instructions, so that one processor scans at about the speed its memory delivers.
+__attribute__((target("avx2"))) uint32_t skip_blocks_32(const uint8_t *data, const Prepared &p,
+                                                        uint32_t at, uint32_t limit) {
+    for (; at < limit; at += 64) {
+        const __m256i any =
+            _mm256_or_si256(probe_vector_32(data, p, at), probe_vector_32(data, p, at + 32));
+        if (!_mm256_testz_si256(any, any)) {
+            break;
+        }
+    }
+    return at;
+}
+
+using SkipBlocks = uint32_t (*)(const uint8_t *, const Prepared &, uint32_t, uint32_t);
+
+bool has_avx2() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}
+
+SkipBlocks skip_blocks = has_avx2() ? skip_blocks_32 : skip_blocks_16;
+
+void choose_skip_blocks(bool wide) {
+    skip_blocks = wide && has_avx2() ? skip_blocks_32 : skip_blocks_16;
+}
+#else
+uint32_t skip_blocks(const uint8_t *data, const Prepared &p, uint32_t at, uint32_t limit) {
+    return skip_blocks_16(data, p, at, limit);
+}
+
+void choose_skip_blocks(bool) {}
+#endif
 
 // The shift-and automaton over the starts from..to - 1, from a fresh state at `from`: bit k of
 // the state says that the last k + 1 bytes are the query's first k + 1. A constant few
@@ -203,10 +279,19 @@ scan_stretch(const uint8_t *data, uint32_t size, const Prepared &p, uint32_t fro
     const int64_t budget = int64_t{to - from} + 64;
     uint32_t at = from;
     const uint32_t probe_span = static_cast<uint32_t>(p.probe_b) + 16;
+    // Blocks of 64 starts are skipped below `limit`: their starts below `to`, their reads
+    // inside the data.
+    uint32_t limit = 0;
+    if (to >= 64 && size >= probe_span + 48) {
+        limit = std::min(to - 63, size - probe_span - 47);
+    }
     while (at < to && size - at >= probe_span) {
-        if (to - at >= 64 && size - at >= probe_span + 48 && none_of_64(data, p, at)) {
-            at += 64;
-            continue;
+        if (at < limit) {
+            const uint32_t next = skip_blocks(data, p, at, limit);
+            if (next != at) {
+                at = next;
+                continue;
+            }
         }
         uint32_t bits = probe16(data, p, at);
         if (to - at < 16) {
@@ -324,6 +409,10 @@ int workers_for(const Document &document) {
 }
 
 } // namespace
+
+void use_wide_vectors(bool wide) {
+    choose_skip_blocks(wide);
+}
 
 uint32_t scan_first(const uint8_t *data, uint32_t size, const SearchPattern &pattern, uint32_t from,
                     uint32_t to) {

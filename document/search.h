@@ -24,6 +24,10 @@ uint32_t find_next(const Document &document, const SearchPattern &pattern, uint3
 // The last match that starts before `before`; NO_MATCH when there is none.
 uint32_t find_previous(const Document &document, const SearchPattern &pattern, uint32_t before);
 
+// Where the processor has AVX2 the scan compares 32 bytes at a time, else 16: false makes it
+// take 16 here too, so that the tests check both ways (and true goes back).
+void use_wide_vectors(bool wide);
+
 // The scan itself over data[0 .. size - 1], exposed for the tests and the benchmarks: the
 // first or the last match that starts in from .. to - 1, or NO_MATCH.
 uint32_t scan_first(const uint8_t *data, uint32_t size, const SearchPattern &pattern, uint32_t from,

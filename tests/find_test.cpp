@@ -92,8 +92,20 @@ uint32_t oracle_previous(const std::vector<size_t> &starts, uint32_t before) {
 }
 
 // Every next and previous from every origin of small random files over a small alphabet, on
-// one worker and on four.
-TEST(Find, NextAndPreviousAgreeWithThePlainReadingEverywhere) {
+// one worker and on four, with the widest vectors the processor has and with 16 bytes.
+class EitherVectorWidth : public ::testing::TestWithParam<bool> {
+  protected:
+    void SetUp() override {
+        use_wide_vectors(GetParam());
+    }
+    void TearDown() override {
+        use_wide_vectors(true);
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Find, EitherVectorWidth, ::testing::Bool());
+
+TEST_P(EitherVectorWidth, NextAndPreviousAgreeWithThePlainReadingEverywhere) {
     const std::string alphabet = std::string("aAbB \t\r\n") + '\x7F' + '\xBE' + '\xC9' + '\xE9';
     const std::u16string characters = u"aAbB \u0178\u00E9";
     std::mt19937 rng(7);
@@ -120,7 +132,7 @@ TEST(Find, NextAndPreviousAgreeWithThePlainReadingEverywhere) {
 
 // A match that straddles the edge of a stretch of the scan or of a worker's piece is found
 // wherever the edge falls, forwards and backwards.
-TEST(Find, AMatchAcrossTheEdgesOfTheScansPiecesIsFound) {
+TEST_P(EitherVectorWidth, AMatchAcrossTheEdgesOfTheScansPiecesIsFound) {
     const uint32_t size = 6u << 20;
     const std::u16string query = u"needle";
     for (int workers : {1, 4}) {
@@ -143,7 +155,7 @@ TEST(Find, AMatchAcrossTheEdgesOfTheScansPiecesIsFound) {
 
 // Queries and data made alike, where a check of each start would cost the query's length:
 // the answers are still those of the plain reading.
-TEST(Find, QueriesLikeTheirDataAreFoundExactly) {
+TEST_P(EitherVectorWidth, QueriesLikeTheirDataAreFoundExactly) {
     std::string lines;
     for (int k = 0; k < 4000; ++k) {
         lines += std::string(79, 'a') + '\n';
