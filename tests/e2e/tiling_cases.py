@@ -66,8 +66,15 @@ class Sway:
         for variable in ('SDL_VIDEODRIVER', 'DBUS_SESSION_BUS_ADDRESS', 'AT_SPI_BUS_ADDRESS'):
             self.environment.pop(variable, None)
         self.processes = []
-        self.sway = self.start(['sway', '-c', self.config], self.environment,
-                               stderr=open(os.path.join(work, 'sway.log'), 'wb'))
+        with open(os.path.join(work, 'sway.log'), 'wb') as sway_log:
+            self.sway = self.start(['sway', '-c', self.config], self.environment, sway_log)
+        try:
+            self.wait_for_displays(width, height, scale)
+        except BaseException:
+            self.close()
+            raise
+
+    def wait_for_displays(self, width, height, scale):
         sockets = wait_until(lambda: [name for name in os.listdir(self.runtime)
                                       if name.startswith('sway-ipc.')], 15)
         if not sockets:
