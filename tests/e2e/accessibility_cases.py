@@ -129,8 +129,13 @@ class ReaderBus:
                                         stdout=subprocess.PIPE, start_new_session=True)
         session.processes.append(self.process)
         session.groups.append(self.process.pid)
-        first = self.answer(30)
+        try:
+            first = self.answer(30)
+        except Failure:
+            shutil.rmtree(runtime, ignore_errors=True)
+            raise
         if 'error' in first:
+            shutil.rmtree(runtime, ignore_errors=True)
             raise Failure(f'the reader\'s bus did not start: {first["error"]}')
         self.viewer = first['viewer']
         log(f'accessibility bus {first["bus"]}; the viewer is process {self.viewer}')
