@@ -6,17 +6,18 @@
 //   0, 1 key down      2 key up      3 wheel      4, 5 press      6..9 move      10, 11 release
 //   12 activation change      13 drop      14, 15 frames
 // A key is one byte: below 0xC0 one of the six moving keys, 0xFF Escape, else the next byte is
-// the code. A wheel delta is two bytes. A point is a mode byte and then: (0) x and y, two
-// bytes each; (1) a byte each for x and y, a coordinate near a gadget edge or outside the
-// window with a small offset; (2) two bytes for a point on or next to the knob; (3) two bytes
-// of offsets from the last point. The left button is modelled: a press while it is down is read
-// as its release, and so is a drop (nothing can be dropped while the viewer holds the button).
-// A drop is a byte for how the load goes, a byte for the path and the file's contents: a byte
-// for their kind, then (0) a length byte and that many bytes, (1) a byte for a line count near a
-// threshold, (2) two bytes for a count of line feeds, (3) two bytes for a count of full lines of
-// 80 cells, (4) a length byte, that many bytes and two bytes for how often they repeat. A shrunk
-// file then takes two bytes for the share of it that the read delivers. Frames is one byte for
-// their number, 1..8: that many Tick events. The end of the input ends the sequence.
+// the code (a key of the find line stands for a key the viewer ignores). A wheel delta is two
+// bytes. A point is a mode byte and then: (0) x and y, two bytes each; (1) a byte each for x and y,
+// a coordinate near a gadget edge or outside the window with a small offset; (2) two bytes for a
+// point on or next to the knob; (3) two bytes of offsets from the last point. The left button is
+// modelled: a press while it is down is read as its release, and so is a drop (nothing can be
+// dropped while the viewer holds the button). A drop is a byte for how the load goes, a byte for
+// the path and the file's contents: a byte for their kind, then (0) a length byte and that many
+// bytes, (1) a byte for a line count near a threshold, (2) two bytes for a count of line feeds, (3)
+// two bytes for a count of full lines of 80 cells, (4) a length byte, that many bytes and two bytes
+// for how often they repeat. A shrunk file then takes two bytes for the share of it that the read
+// delivers. Frames is one byte for their number, 1..8: that many Tick events. The end of the input
+// ends the sequence.
 #pragma once
 
 #include <algorithm>
@@ -233,7 +234,14 @@ class EventReader {
         if (b < 0xC0) {
             return moving[b % 6];
         }
-        return b == 0xFF ? KEY_ESCAPE : bytes_.byte();
+        if (b == 0xFF) {
+            return KEY_ESCAPE;
+        }
+        // The find line's keys open it and change the title bar, which these models do not
+        // follow: they are read as a key the viewer ignores. search_fuzz and the unit tests
+        // check the find line.
+        const int code = bytes_.byte();
+        return code >= KEY_ENTER && code <= KEY_C ? KEY_NONE : code;
     }
 
     void point(Event *event) {
