@@ -63,10 +63,10 @@ class FindSession(reader.ReaderSession):
     """A ReaderSession with what finding and copying need: a key with its modifiers, text typed
     key by key where the focus is, a finger's tap on an element, and the clipboard."""
 
-    def stroke(self, spec):
+    def stroke(self, chord):
         """A key by the snapshot tool's name after shift+ and ctrl+ (ctrl+F, shift+Enter),
         pressed and released where the focus is."""
-        *held, name = spec.split('+')
+        *held, name = chord.split('+')
         key, code, virtual, text = STROKES[name]
         modifiers = (SHIFT_BIT if 'shift' in held else 0) | (CTRL_BIT if 'ctrl' in held else 0)
         event = {'key': key, 'code': code, 'windowsVirtualKeyCode': virtual,
@@ -224,10 +224,10 @@ class Flow:
         expect(focused == wanted, f'{label}: the focus is on {focused}, not {wanted}')
 
 
-def field_step(spec):
+def field_step(chord):
     """The events that a key in the search field stands for: its whole value first, then Enter
     (Enter and F3 alike) with Shift if held."""
-    return ['key-down:shift+Enter' if spec.startswith('shift+') else 'key-down:Enter',
+    return ['key-down:shift+Enter' if chord.startswith('shift+') else 'key-down:Enter',
             'key-up:Enter']
 
 
@@ -276,19 +276,19 @@ def check_find(session, options, opening):
     flow.expect_name('Find: needle', 'typed')
     # Forward through every match and one step beyond the last, then back.
     at = 0
-    for spec in ('Enter', 'F3', 'Enter', 'F3', 'Enter', 'shift+Enter', 'shift+F3'):
-        session.stroke(spec)
-        flow.expect_picture(spec, ['query:needle'] + field_step(spec))
-        step = -1 if spec.startswith('shift+') else 1
+    for chord in ('Enter', 'F3', 'Enter', 'F3', 'Enter', 'shift+Enter', 'shift+F3'):
+        session.stroke(chord)
+        flow.expect_picture(chord, ['query:needle'] + field_step(chord))
+        step = -1 if chord.startswith('shift+') else 1
         if 0 <= at + step < len(matches):
             at += step
-            flow.expect_found(matches[at], spec)
-            flow.expect_name('Find: needle', spec)
+            flow.expect_found(matches[at], chord)
+            flow.expect_name('Find: needle', chord)
         else:
-            flow.expect_status('Not found', spec)
-            flow.expect_name('Not found: needle', spec)
-            log(f'{spec}: no match beyond row {matches[at]}: "Not found"')
-        flow.expect_focus('query', spec)
+            flow.expect_status('Not found', chord)
+            flow.expect_name('Not found: needle', chord)
+            log(f'{chord}: no match beyond row {matches[at]}: "Not found"')
+        flow.expect_focus('query', chord)
 
     # Home and End move the field's caret, not the view; Page Down and Up move the view.
     session.stroke('Home')
@@ -387,8 +387,8 @@ def check_buttons(session, options, by_touch):
     at = 0
     for button in ('next', 'next', 'previous', 'next', 'next', 'next', 'next', 'previous'):
         work(f'#{button}')
-        spec = 'shift+Enter' if button == 'previous' else 'Enter'
-        flow.expect_picture(button, ['query:needle'] + field_step(spec))
+        chord = 'shift+Enter' if button == 'previous' else 'Enter'
+        flow.expect_picture(button, ['query:needle'] + field_step(chord))
         step = -1 if button == 'previous' else 1
         if 0 <= at + step < len(matches):
             at += step

@@ -247,8 +247,10 @@ class Browser(devtools.Browser):
         """Each tab: its context as targetId, its address, and the title that the tab strip
         shows for it."""
         contexts = self.bidi('browsingContext.getTree', {'maxDepth': 0})['contexts']
-        tabs = self.chrome_evaluate('gBrowser.tabs.map((tab) =>'
-                                    ' [tab.linkedBrowser.currentURI.spec, tab.label])')
+        # The address whole: the part before the path and the path with its query and ref.
+        tabs = self.chrome_evaluate('gBrowser.tabs.map((tab) => [tab.linkedBrowser.currentURI'
+                                    '.prePath + tab.linkedBrowser.currentURI.pathQueryRef,'
+                                    ' tab.label])')
         if [url for url, _ in tabs] != [c['url'] for c in contexts]:
             raise ProtocolError(f'the tab strip shows {tabs}, not the top-level contexts '
                                 f'{[c["url"] for c in contexts]} in their order')
