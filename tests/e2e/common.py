@@ -1,6 +1,6 @@
 """What the desktop cases share: checks and skips, the homes of a case's table, the snapshot
-tool's pictures as the program's home shows them, the files the cases write, and the viewer
-started on one of them.
+tool's pictures as the program's home shows them, the files the cases write, the viewer
+started on one of them, and the text of the lines on show read plainly from a file's bytes.
 
 A case takes options, as cases.py parses them: options.program (a WindowsProgram or
 NativeProgram of harness.py), options.snapshot (the snapshot tool) and options.work (the case's
@@ -124,3 +124,65 @@ def start_viewer(session, options, name, data):
                                     'start')
     x, y, _, _ = session.geometry(window)
     return viewer, window, x, y, path
+
+
+# The text of the lines on show, read plainly: what a copy carries and what readers are told.
+
+# The characters that each byte's glyph reads as (render/glyph_characters.h): printable ASCII
+# as itself, 0x80 to 0x9F and 0xC0 to 0xDF as the letters of ISO 8859-1 0x40 and 0x20 above,
+# 0xA1 to 0xBF as ISO 8859-15, 0x7F as the glyph of 0xBE; every other byte, blank, as a space.
+ISO_8859_15_LETTERS = {0xA4: '\u20ac', 0xB4: '\u017d', 0xB8: '\u017e', 0xBC: '\u0152',
+                       0xBD: '\u0153', 0xBE: '\u0178'}
+
+
+def glyph_character(byte):
+    if 0x21 <= byte <= 0x7E:
+        return chr(byte)
+    if byte == 0x7F:
+        return '\u0178'
+    if 0x80 <= byte <= 0x9F:
+        return chr(byte + 0x40)
+    if 0xA1 <= byte <= 0xBF:
+        return ISO_8859_15_LETTERS.get(byte, chr(byte))
+    if 0xC0 <= byte <= 0xDF:
+        return chr(byte + 0x20)
+    return ' '
+
+
+def cut_rows(data):
+    """The rows of 80 cells that the line rules cut the bytes into, read byte by byte: CR goes
+    back to column 1, LF begins a row, TAB blanks up to the last cell of its group of 8, and a
+    full row begins the next at once, taking a LF right after it as its end."""
+    rows = [bytearray(b' ' * 80)]
+    column = 0
+    i = 0
+    while i < len(data):
+        byte = data[i]
+        i += 1
+        if byte == 0x0D:
+            column = 1
+            continue
+        if byte == 0x0A:
+            rows.append(bytearray(b' ' * 80))
+            column = 0
+            continue
+        if byte == 0x09:
+            last = column | 7
+            rows[-1][column:last] = b' ' * (last - column)
+            column = last + 1
+        else:
+            rows[-1][column] = byte
+            column += 1
+        if column == 80:
+            if i < len(data) and data[i] == 0x0A:
+                i += 1
+            rows.append(bytearray(b' ' * 80))
+            column = 0
+    return rows
+
+
+def shown_text(data, top):
+    """The text of the rows on show from row top: the characters of each row without the
+    blanks at its end, a LF after each; the view shows 30 rows, none below the end."""
+    return ''.join(''.join(glyph_character(b) for b in row).rstrip(' ') + '\n'
+                   for row in cut_rows(data)[top:top + 30])

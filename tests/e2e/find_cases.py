@@ -6,7 +6,7 @@ the system's clipboard, read back as another X client reads it."""
 
 import subprocess
 
-from common import BOTH, expect, file_snapshot, start_viewer
+from common import BOTH, cut_rows, expect, file_snapshot, shown_text, start_viewer
 from harness import WINDOW_NAME, Failure, log, native_environment, wait_until
 
 # The viewer's key names (as the snapshot tool takes them) and xdotool's for the same keys.
@@ -128,66 +128,6 @@ def case_find(options, row):
         expect(code == 0, f'the viewer ended with exit code {code}')
         expect(not session.visible_windows(WINDOW_NAME), 'the window is still shown')
         log('the second Escape ended the viewer with exit code 0')
-
-
-# The characters that each byte's glyph reads as (render/glyph_characters.h): printable ASCII
-# as itself, 0x80 to 0x9F and 0xC0 to 0xDF as the letters of ISO 8859-1 0x40 and 0x20 above,
-# 0xA1 to 0xBF as ISO 8859-15, 0x7F as the glyph of 0xBE; every other byte, blank, as a space.
-ISO_8859_15_LETTERS = {0xA4: '\u20ac', 0xB4: '\u017d', 0xB8: '\u017e', 0xBC: '\u0152',
-                       0xBD: '\u0153', 0xBE: '\u0178'}
-
-
-def glyph_character(byte):
-    if 0x21 <= byte <= 0x7E:
-        return chr(byte)
-    if byte == 0x7F:
-        return '\u0178'
-    if 0x80 <= byte <= 0x9F:
-        return chr(byte + 0x40)
-    if 0xA1 <= byte <= 0xBF:
-        return ISO_8859_15_LETTERS.get(byte, chr(byte))
-    if 0xC0 <= byte <= 0xDF:
-        return chr(byte + 0x20)
-    return ' '
-
-
-def cut_rows(data):
-    """The rows of 80 cells that the line rules cut the bytes into, read byte by byte: CR goes
-    back to column 1, LF begins a row, TAB blanks up to the last cell of its group of 8, and a
-    full row begins the next at once, taking a LF right after it as its end."""
-    rows = [bytearray(b' ' * 80)]
-    column = 0
-    i = 0
-    while i < len(data):
-        byte = data[i]
-        i += 1
-        if byte == 0x0D:
-            column = 1
-            continue
-        if byte == 0x0A:
-            rows.append(bytearray(b' ' * 80))
-            column = 0
-            continue
-        if byte == 0x09:
-            last = column | 7
-            rows[-1][column:last] = b' ' * (last - column)
-            column = last + 1
-        else:
-            rows[-1][column] = byte
-            column += 1
-        if column == 80:
-            if i < len(data) and data[i] == 0x0A:
-                i += 1
-            rows.append(bytearray(b' ' * 80))
-            column = 0
-    return rows
-
-
-def shown_text(data, top):
-    """The text of the rows on show from row top: the characters of each row without the
-    blanks at its end, a LF after each; the view shows 30 rows, none below the end."""
-    return ''.join(''.join(glyph_character(b) for b in row).rstrip(' ') + '\n'
-                   for row in cut_rows(data)[top:top + 30])
 
 
 # Each copy case: the file, the keys before the copy, the key that copies, and whether the view

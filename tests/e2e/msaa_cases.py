@@ -13,7 +13,7 @@ import time
 from fractions import Fraction
 
 from common import WINDOWS, expect, file_snapshot, startup_picture, write_file
-from find_cases import cut_rows, shown_text
+from common import cut_rows, shown_text
 from harness import Failure, log, wait_until
 
 ROLE_SYSTEM_DOCUMENT = 15

@@ -23,7 +23,7 @@ import sys
 import time
 
 from common import (KEY_SEQUENCE, Skipped, expect, file_snapshot, numbered_lines, run_case,
-                    startup_picture, write_file)
+                    shown_text, startup_picture, write_file)
 from harness import WINDOW_HEIGHT, WINDOW_WIDTH, Failure, NativeProgram, log, wait_until, write_png
 from input_cases import FEWEST_LINES_HELD, GADGET_HOLDS, WINDOW_MOVES, held_lines
 from startup_cases import hundred_lines
@@ -436,31 +436,6 @@ def case_find(options, row):
             expect(viewer.poll() is None, f'the viewer ended with exit code {viewer.returncode}')
 
 
-def glyph_character(byte):
-    """The character that the glyph of a byte reads as (render/glyph_characters.h)."""
-    if 0x21 <= byte <= 0x7E:
-        return chr(byte)
-    if byte == 0x7F:
-        return '\u0178'
-    if 0x80 <= byte <= 0x9F:
-        return chr(byte + 0x40)
-    if 0xA1 <= byte <= 0xBF:
-        return {0xA4: '\u20AC', 0xB4: '\u017D', 0xB8: '\u017E', 0xBC: '\u0152', 0xBD: '\u0153',
-                0xBE: '\u0178'}.get(byte, chr(byte))
-    if 0xC0 <= byte <= 0xDF:
-        return chr(byte + 0x20)
-    return ' '
-
-
-def lines_on_show(data, top_line):
-    """The text that a copy of the lines on show carries, for a file whose lines end in CR LF
-    and hold fewer than 80 bytes and no tab: the 30 lines from top_line (fewer at the end; the
-    line after the last line end counts), each as the characters its glyphs read as, without
-    the blanks at its end, each followed by a line feed."""
-    lines = data.split(b'\r\n')[top_line:top_line + 30]
-    return ''.join(''.join(map(glyph_character, line)).rstrip(' ') + '\n' for line in lines)
-
-
 def copy_lines(count, text):
     """A file of count CR LF lines, each numbered and with text, bytes of glyphs beyond ASCII,
     a control byte, and blank glyphs and spaces at its end, which a copy leaves out."""
@@ -533,7 +508,7 @@ def case_copy(options, row):
             wayland.x('xdotool', 'key', copy_key)
             events += [f'key-down:ctrl+{snapshot_key}', f'key-up:{snapshot_key}']
             wayland.expect_shown(place, file_snapshot(options, path, events), f'copy-{number}')
-            wanted = lines_on_show(data, top_line)
+            wanted = shown_text(data, top_line)
             clipboard_text(wayland, wanted, f'copy {number} ({copy_key})')
             expect(viewer.poll() is None, f'the viewer ended with exit code {viewer.returncode}')
         # Read once more with the keyboard focus on another window: the viewer, waiting for

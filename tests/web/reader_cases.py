@@ -30,6 +30,7 @@ sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(REPOSITORY, 'tests', 'e2e'))
 
 import page_cases as page  # noqa: E402
+from common import cut_rows, glyph_character  # noqa: E402
 from harness import (WINDOW_HEIGHT, WINDOW_WIDTH, Failure, crop, enlarged, log,  # noqa: E402
                      shrunk, write_png)
 
@@ -780,52 +781,10 @@ def case_edge_move(options, row):
 
 # What screen readers are told.
 
-def glyph_text(byte):
-    """The character that the glyph of a byte reads as."""
-    if 0x21 <= byte <= 0x7E:
-        return chr(byte)
-    if byte == 0x7F:
-        return '\u0178'
-    if 0x80 <= byte <= 0x9F:
-        return chr(byte + 0x40)
-    if 0xA1 <= byte <= 0xBF:
-        return {0xA6: '\u00A6', 0xA8: '\u00A8'}.get(byte) or bytes([byte]).decode('iso8859_15')
-    if 0xC0 <= byte <= 0xDF:
-        return chr(byte + 0x20)
-    return ' '
-
-
 def reference_rows(data):
-    """The rows of 80 cells that the viewer cuts the file into, as text, each without its
-    trailing blanks: LF begins a new row; CR goes back to the second cell (as the pictures
-    show), the bytes after it written over those before; TAB goes on to the next multiple of 8;
-    a row that reaches 80 cells is full, and a LF right after it ends it. The last row is the
-    one after the last LF, empty when the file ends with one. (The fixtures never put a TAB over
-    cells written before a CR.)"""
-    rows = []
-    cells = [' '] * 80
-    column = 0
-    index = 0
-    while index < len(data):
-        byte = data[index]
-        index += 1
-        if byte == 0x0A:
-            column = 80
-        elif byte == 0x0D:
-            column = 1
-        elif byte == 0x09:
-            column = (column // 8 + 1) * 8
-        else:
-            cells[column] = glyph_text(byte)
-            column += 1
-        if column == 80:
-            rows.append(''.join(cells).rstrip(' '))
-            cells = [' '] * 80
-            column = 0
-            if byte != 0x0A and index < len(data) and data[index] == 0x0A:
-                index += 1
-    rows.append(''.join(cells).rstrip(' '))
-    return rows
+    """The rows of 80 cells that the viewer cuts the file into (common.cut_rows), as text, each
+    without its trailing blanks."""
+    return [''.join(map(glyph_character, row)).rstrip(' ') for row in cut_rows(data)]
 
 
 def cutting_fixture():
@@ -851,7 +810,7 @@ def title_name(file_name):
     data = bytes(ord(c) if ord(c) <= 0xFF else ord('?') for c in file_name)
     if len(data) >= 55:
         data = data[:51] + b'..'
-    return ''.join(glyph_text(b) for b in data)
+    return ''.join(glyph_character(b) for b in data)
 
 
 def position_indicator(top, count):
