@@ -34,21 +34,20 @@ class ProtocolError(Exception):
     """The browser answered a call with an error, or did not answer in time."""
 
 
-def find_browser(named=None):
-    """The browser to run: the one named, else $VIEWER_CHROMIUM, else the first of
-    BROWSER_NAMES on PATH."""
-    for candidate in (named, os.environ.get(BROWSER_SETTING)):
+def find_browser(named=None, names=BROWSER_NAMES, setting=BROWSER_SETTING):
+    """The browser to run: the one named, else the one the setting in the environment names
+    ($VIEWER_CHROMIUM unless given), else the first of names on PATH."""
+    for candidate in (named, os.environ.get(setting)):
         if candidate:
             found = shutil.which(candidate)
             if not found:
                 raise ProtocolError(f'no browser at "{candidate}"')
             return found
-    for name in BROWSER_NAMES:
+    for name in names:
         found = shutil.which(name)
         if found:
             return found
-    raise ProtocolError(f'none of {", ".join(BROWSER_NAMES)} is on PATH; name one with '
-                        f'{BROWSER_SETTING}=PATH')
+    raise ProtocolError(f'none of {", ".join(names)} is on PATH; name one with {setting}=PATH')
 
 
 def running_as_root():

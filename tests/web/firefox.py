@@ -20,7 +20,6 @@ import json
 import math
 import os
 import re
-import shutil
 import subprocess
 import tempfile
 import threading
@@ -75,23 +74,6 @@ class Unsupported(ProtocolError):
     """A DevTools call that has no counterpart in Firefox's BiDi."""
 
 
-def find_browser(named=None):
-    """The browser to run: the one named, else $VIEWER_FIREFOX, else the first of
-    BROWSER_NAMES on PATH."""
-    for candidate in (named, os.environ.get(BROWSER_SETTING)):
-        if candidate:
-            found = shutil.which(candidate)
-            if not found:
-                raise ProtocolError(f'no browser at "{candidate}"')
-            return found
-    for name in BROWSER_NAMES:
-        found = shutil.which(name)
-        if found:
-            return found
-    raise ProtocolError(f'none of {", ".join(BROWSER_NAMES)} is on PATH; name one with '
-                        f'{BROWSER_SETTING}=PATH')
-
-
 def from_remote(remote):
     """A BiDi remote value as the Python value that DevTools' returnByValue gives: what JSON
     cannot hold (a node, a function) as {}."""
@@ -120,7 +102,7 @@ class Browser(devtools.Browser):
     """One headless Firefox, its profile folder and its BiDi session."""
 
     def __init__(self, executable=None, timeout=30):
-        self.executable = find_browser(executable)
+        self.executable = devtools.find_browser(executable, BROWSER_NAMES, BROWSER_SETTING)
         self.profile = tempfile.mkdtemp(prefix='viewer-firefox-')
         command = [self.executable, '--headless', '--remote-debugging-port=0',
                    '--remote-allow-system-access', '--profile', self.profile, '--no-remote',

@@ -20,7 +20,6 @@ fails with Unsupported, naming it.
 import base64
 import json
 import os
-import shutil
 import signal
 import socket
 import subprocess
@@ -33,6 +32,7 @@ import urllib.request
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(HERE)), 'tests', 'e2e'))
 
+import devtools  # noqa: E402
 import firefox  # noqa: E402
 from devtools import ProtocolError  # noqa: E402
 from firefox import Unsupported  # noqa: E402
@@ -91,22 +91,6 @@ if (awaiting) {
 }'''
 
 
-def find_driver(named=None):
-    """The driver to run: the one named, else $VIEWER_WEBKIT, else WebKitWebDriver on PATH."""
-    for candidate in (named, os.environ.get(BROWSER_SETTING)):
-        if candidate:
-            found = shutil.which(candidate)
-            if not found:
-                raise ProtocolError(f'no WebKitWebDriver at "{candidate}"')
-            return found
-    for name in DRIVER_NAMES:
-        found = shutil.which(name)
-        if found:
-            return found
-    raise ProtocolError(f'none of {", ".join(DRIVER_NAMES)} is on PATH (Debian\'s '
-                        f'webkit2gtk-driver); name one with {BROWSER_SETTING}=PATH')
-
-
 def free_port():
     with socket.socket() as probe:
         probe.bind(('127.0.0.1', 0))
@@ -154,7 +138,7 @@ class Browser:
     """One private X server, one WebKitWebDriver and its session with the MiniBrowser."""
 
     def __init__(self, executable=None, timeout=30):
-        self.executable = find_driver(executable)
+        self.executable = devtools.find_browser(executable, DRIVER_NAMES, BROWSER_SETTING)
         self.server = XServer(*SCREEN)
         self.driver = None
         self.session = None
