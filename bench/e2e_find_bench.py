@@ -276,16 +276,70 @@ class Desktop:
         raise Failure(f'{picture.label}: {part} do not show the snapshot within the limit; the '
                       f'window shows {path}')
 
-    def timed(self, send, picture):
+    def keys(self, *names):
+        for name in names:
+            self.keyboard.press(name)
+
+    def type(self, text):
+        self.keyboard.type(text)
+
+    def timed(self, name, picture):
         started = time.monotonic()
-        send()
+        self.keyboard.press(name)
         return self.wait(picture, started)
+
+
+def time_keys(home, options, label, name, pictures, times, after_typed=None):
+    """In one start of a program on the file `name` (home: a Desktop or a Page, which take keys
+    by the snapshot tool's names and wait for pictures): with the prose, the rounds of Ctrl+F
+    alone, opening the empty line (a key and its picture without a search); then each query's
+    rounds of F3 and of its last character, into times. after_typed(query) runs once after the
+    last character's rounds, the line showing the query but its last character."""
+    if name == 'prose':
+        opened = []
+        for _ in range(options.rounds):
+            opened.append(home.timed('ctrl+F', pictures[name, 'opened']))
+            home.keys('Escape')
+            home.wait(pictures[name, 'start'])
+        times[OPENED] = opened
+    for query in (q for q in QUERIES if q.file == name):
+        start = pictures[query.label, 'start']
+        # The query's own picture first: the start's shows before the keys are taken too. In
+        # the page Ctrl+F puts the focus in the search field, where the query is typed, and
+        # Escape there closes the line and gives the focus back to the canvas. Home brings the
+        # view back to the top, where F3 searches from.
+        home.keys('ctrl+F')
+        home.type(query.text)
+        home.wait(pictures[query.label, 'last character'])
+        home.keys('Escape', 'Home')
+        home.wait(start)
+        found = []
+        for _ in range(options.rounds):
+            found.append(home.timed('F3', pictures[query.label, 'F3']))
+            home.keys('Escape', 'Home')
+            home.wait(start)
+        times[query.label, 'F3'] = found
+        home.keys('ctrl+F')
+        home.type(query.text[:-1])
+        before = pictures[query.label, 'before last']
+        home.wait(before)
+        typed = []
+        for _ in range(options.rounds):
+            typed.append(home.timed(query.text[-1], pictures[query.label, 'last character']))
+            home.keys('Backspace')
+            home.wait(before)
+        times[query.label, 'last character'] = typed
+        if after_typed is not None:
+            after_typed(query)
+        home.keys('Escape', 'Home')
+        home.wait(start)
+        log(f'{label} {query.label}: F3 {ms(statistics.median(found))} ms, the last character '
+            f'{ms(statistics.median(typed))} ms')
 
 
 def run_desktop(options, desktop, session, program, files, pictures):
     """Each query's rounds of both keys in one program, the prose queries in one start of it
     and the worst case in another; the idle cost once, with the first query found."""
-    keys = desktop.keyboard
     times = {}
     idle = None
     for name, path in files.items():
@@ -294,60 +348,23 @@ def run_desktop(options, desktop, session, program, files, pictures):
             desktop.wait(pictures[name, 'start'])
             window = session.find_window(timeout=30)
             session.x('xdotool', 'windowfocus', '--sync', str(window))
-            if name == 'prose':
-                # A key and its picture without a search: Ctrl+F opening the empty line.
-                opened = []
-                for _ in range(options.rounds):
-                    opened.append(desktop.timed(lambda: keys.press('ctrl+F'),
-                                                pictures[name, 'opened']))
-                    keys.press('Escape')
-                    desktop.wait(pictures[name, 'start'])
-                times[OPENED] = opened
-            for query in (q for q in QUERIES if q.file == name):
-                start = pictures[query.label, 'start']
-                # The query's own picture first: the start's shows before the keys are taken
-                # too.
-                keys.press('ctrl+F')
-                keys.type(query.text)
+
+            # The idle cost once, with the first query found shown.
+            def measure_idle(query):
+                nonlocal idle
+                if idle is not None or options.no_idle or not query.found:
+                    return
+                desktop.keys(query.text[-1])
                 desktop.wait(pictures[query.label, 'last character'])
-                keys.press('Escape')
-                keys.press('Home')
-                desktop.wait(start)
-                found = []
-                for _ in range(options.rounds):
-                    found.append(desktop.timed(lambda: keys.press('F3'),
-                                               pictures[query.label, 'F3']))
-                    keys.press('Escape')
-                    keys.press('Home')
-                    desktop.wait(start)
-                times[query.label, 'F3'] = found
-                keys.press('ctrl+F')
-                keys.type(query.text[:-1])
-                before = pictures[query.label, 'before last']
-                desktop.wait(before)
-                typed = []
-                for _ in range(options.rounds):
-                    typed.append(desktop.timed(lambda: keys.press(query.text[-1]),
-                                               pictures[query.label, 'last character']))
-                    keys.press('Backspace')
-                    desktop.wait(before)
-                times[query.label, 'last character'] = typed
-                if idle is None and not options.no_idle and query.found:
-                    keys.press(query.text[-1])
-                    desktop.wait(pictures[query.label, 'last character'])
-                    time.sleep(e2e_bench.IDLE_SETTLE_SECONDS)
-                    pid = program.harness.process_id(session, process)
-                    idle = e2e_bench.measure_idle(pid)
-                    if idle is None:
-                        raise Failure(f'{program.label} ended while it was left idle')
-                    e2e_bench.log_idle(f'{program.label} find line open, {query.label} shown',
-                                       pid, idle)
-                keys.press('Escape')
-                keys.press('Home')
-                desktop.wait(start)
-                log(f'{program.label} {query.label}: F3 '
-                    f'{ms(statistics.median(times[query.label, "F3"]))} ms, the last character '
-                    f'{ms(statistics.median(times[query.label, "last character"]))} ms')
+                time.sleep(e2e_bench.IDLE_SETTLE_SECONDS)
+                pid = program.harness.process_id(session, process)
+                idle = e2e_bench.measure_idle(pid)
+                if idle is None:
+                    raise Failure(f'{program.label} ended while it was left idle')
+                e2e_bench.log_idle(f'{program.label} find line open, {query.label} shown', pid,
+                                   idle)
+
+            time_keys(desktop, options, program.label, name, pictures, times, measure_idle)
         finally:
             if process.poll() is None:
                 process.kill()
@@ -484,44 +501,7 @@ def run_page(options, files, pictures):
             _, tab = web_bench.viewer_load(browser, options, path,
                                            pictures[name, 'start'].rgb, keep_tab=True)
             try:
-                page = Page(options, tab)
-                if name == 'prose':
-                    opened = []
-                    for _ in range(options.rounds):
-                        opened.append(page.timed('ctrl+F', pictures[name, 'opened']))
-                        page.keys('Escape')
-                        page.wait(pictures[name, 'start'])
-                    times[OPENED] = opened
-                for query in (q for q in QUERIES if q.file == name):
-                    start = pictures[query.label, 'start']
-                    # Ctrl+F puts the focus in the search field, where the query is typed;
-                    # Escape there closes the line and gives the focus back to the canvas.
-                    page.keys('ctrl+F')
-                    page.type(query.text)
-                    page.wait(pictures[query.label, 'last character'])
-                    page.keys('Escape', 'Home')
-                    page.wait(start)
-                    found = []
-                    for _ in range(options.rounds):
-                        found.append(page.timed('F3', pictures[query.label, 'F3']))
-                        page.keys('Escape', 'Home')
-                        page.wait(start)
-                    times[query.label, 'F3'] = found
-                    page.keys('ctrl+F')
-                    page.type(query.text[:-1])
-                    before = pictures[query.label, 'before last']
-                    page.wait(before)
-                    typed = []
-                    for _ in range(options.rounds):
-                        typed.append(page.timed(query.text[-1],
-                                                pictures[query.label, 'last character']))
-                        page.keys('Backspace')
-                        page.wait(before)
-                    times[query.label, 'last character'] = typed
-                    page.keys('Escape', 'Home')
-                    page.wait(start)
-                    log(f'page {query.label}: F3 {ms(statistics.median(found))} ms, the last '
-                        f'character {ms(statistics.median(typed))} ms')
+                time_keys(Page(options, tab), options, 'page', name, pictures, times)
             finally:
                 tab.close()
         for _ in range(options.rounds):
