@@ -13,7 +13,7 @@ import tempfile
 import time
 
 import tiling_cases
-from common import NATIVE, Skipped, expect, write_file
+from common import NATIVE, Skipped, accessible_name, expect, position_indicator, write_file
 from harness import WINDOW_NAME, Failure, log, native_environment, wait_until
 
 READER = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'atspi_reader.py')
@@ -23,7 +23,6 @@ TOOLS = ('dbus-run-session', '/usr/libexec/at-spi-bus-launcher', '/usr/libexec/a
          'setpriv')
 # The user that the other user's rows run as: nobody.
 OTHER_USER = 65534
-TITLE = 'Marbelquintorvex'
 TEXT_ROWS = 30
 # The name of the thread that runs the accessibility bridge.
 BRIDGE_THREAD = 'atk-bridge'
@@ -56,19 +55,6 @@ def shown_lines(top):
         lines.append([offset, offset + len(row) + 1, row + '\n'])
         offset += len(row) + 1
     return lines
-
-
-def name(shown, indicator=None):
-    return f'{TITLE}: {shown}' + (f', {indicator}' if indicator else '')
-
-
-def indicator(top):
-    """The title bar's position indicator with row top first on show."""
-    if top == 0:
-        return 'BEG'
-    if top >= len(ROWS) - TEXT_ROWS:
-        return 'END'
-    return f'{100 * top // (len(ROWS) - TEXT_ROWS)}%'
 
 
 def threads(pid):
@@ -261,7 +247,7 @@ def case_atspi(options, user):
                    f'the viewer has no thread "{BRIDGE_THREAD}" ({threads(bus.viewer)}) or has '
                    'not loaded ATK')
 
-            tree = bus.wait('start-up', {'name': name('no file'), 'text': ''})
+            tree = bus.wait('start-up', {'name': accessible_name('no file'), 'text': ''})
             expect_tree('start-up', tree, geometry, [])
             expect(tree['application']['toolkit'] == 'SDL',
                    f'the toolkit is {tree["application"]["toolkit"]}')
@@ -269,12 +255,12 @@ def case_atspi(options, user):
 
             x, y, _, _ = geometry
             session.drop_files(window, x + 300, y + 250, [path])
-            tree = bus.wait('drop', {'name': name('lines.txt', 'BEG'), 'text': shown_text(0)})
+            tree = bus.wait('drop', {'name': accessible_name('lines.txt', 'BEG'), 'text': shown_text(0)})
             expect_tree('drop', tree, geometry, shown_lines(0))
-            expect_change('drop', bus.events(), '', name('lines.txt', 'BEG'), shown_text(0))
+            expect_change('drop', bus.events(), '', accessible_name('lines.txt', 'BEG'), shown_text(0))
 
             session.press_keys(window, 'Next')
-            paged = name('lines.txt', indicator(TEXT_ROWS))
+            paged = accessible_name('lines.txt', position_indicator(TEXT_ROWS, len(ROWS)))
             tree = bus.wait('Page Down', {'name': paged, 'text': shown_text(TEXT_ROWS)})
             expect_tree('Page Down', tree, geometry, shown_lines(TEXT_ROWS))
             expect_change('Page Down', bus.events(), shown_text(0), paged, shown_text(TEXT_ROWS))
@@ -282,14 +268,14 @@ def case_atspi(options, user):
             # The query's first match from the top row is on show: the view stays.
             session.x('xdotool', 'key', 'ctrl+f')
             session.x('xdotool', 'type', QUERY)
-            finding = name(f'Find: {QUERY}', indicator(TEXT_ROWS))
+            finding = accessible_name(f'Find: {QUERY}', position_indicator(TEXT_ROWS, len(ROWS)))
             tree = bus.wait('find', {'name': finding, 'text': shown_text(TEXT_ROWS)})
             expect_tree('find', tree, geometry, shown_lines(TEXT_ROWS))
             heard = bus.events()
             names = [e['data'] for e in heard
                      if e['type'] == 'object:property-change:accessible-name']
             # Each name on the way, from the empty query to the whole one, heard at most once.
-            typed = [name(f'Find: {QUERY[:n]}', indicator(TEXT_ROWS))
+            typed = [accessible_name(f'Find: {QUERY[:n]}', position_indicator(TEXT_ROWS, len(ROWS)))
                      for n in range(len(QUERY) + 1)]
             expect(names and names[-1] == finding and all(n in typed for n in names) and
                    all(a != b for a, b in zip(names, names[1:])),
@@ -384,14 +370,14 @@ def case_atspi_wayland(options):
             with ReaderBus(session, options, [path], OTHER_USER, display='-',
                            settings=['SDL_VIDEODRIVER=wayland',
                                      f'WAYLAND_DISPLAY={wayland}']) as bus:
-                shown = name('lines.txt', 'BEG')
+                shown = accessible_name('lines.txt', 'BEG')
                 tree = bus.wait('start-up', {'name': shown, 'text': shown_text(0)})
                 expect_tree('start-up', tree, WAYLAND_WINDOW, shown_lines(0))
                 bus.events()
                 typing = dict(sway.environment, WAYLAND_DISPLAY=sway.wayland_display)
                 # A pause after wtype has made its keyboard, until the viewer has its map.
                 sway.start(['wtype', '-s', '1000', '-k', 'Next'], typing)
-                paged = name('lines.txt', indicator(TEXT_ROWS))
+                paged = accessible_name('lines.txt', position_indicator(TEXT_ROWS, len(ROWS)))
                 tree = bus.wait('Page Down', {'name': paged, 'text': shown_text(TEXT_ROWS)})
                 expect_tree('Page Down', tree, WAYLAND_WINDOW, shown_lines(TEXT_ROWS))
                 expect_change('Page Down', bus.events(), shown_text(0), paged,

@@ -186,3 +186,23 @@ def shown_text(data, top):
     blanks at its end, a LF after each; the view shows 30 rows, none below the end."""
     return ''.join(''.join(glyph_character(b) for b in row).rstrip(' ') + '\n'
                    for row in cut_rows(data)[top:top + 30])
+
+
+def position_indicator(top, count):
+    """The title bar's position indicator with row top first on show of count rows: none for 30
+    rows or fewer, "BEG" at the first, "END" from the last 30 rows, else the share of the rows
+    above the view in whole per cent, rounded down. (The viewer rounds the quotient to 64 bits
+    first; no share that a file can have lies near enough a whole per cent for that to show.)"""
+    if count <= 30:
+        return None
+    if top == 0:
+        return 'BEG'
+    if top >= count - 30:
+        return 'END'
+    return f'{100 * top // (count - 30)}%'
+
+
+def accessible_name(shown, indicator=None):
+    """The name readers hear for the viewer: the program's, what the title bar shows, and the
+    position indicator where the bar shows one."""
+    return 'Marbelquintorvex: ' + shown + (f', {indicator}' if indicator else '')

@@ -10,10 +10,9 @@ import os
 import select
 import subprocess
 import time
-from fractions import Fraction
 
 from common import WINDOWS, expect, file_snapshot, startup_picture, write_file
-from common import cut_rows, shown_text
+from common import accessible_name, cut_rows, position_indicator, shown_text
 from harness import Failure, log, wait_until
 
 ROLE_SYSTEM_DOCUMENT = 15
@@ -25,7 +24,6 @@ EVENT_OBJECT_VALUECHANGE = 0x800E
 OBJID_CLIENT = -4
 CHILDID_SELF = 0
 
-PROGRAM = 'Marbelquintorvex'
 FILE_NAME = 'reader.txt'
 TEXT_ROWS = 30
 
@@ -42,27 +40,6 @@ def fixture():
     lines = [b'caf\xc9 for 5 \xa4 and a tab:\tafter it', b'   1 a needle in sight']
     lines += [b'%4d a line that a reader reads' % n for n in range(2, 149)]
     return b''.join(line + b'\r\n' for line in lines)
-
-
-def position_indicator(top, count):
-    """The title bar's indicator with row top first on show of count rows: none for 30 rows or
-    fewer, "BEG" at the top, "END" on the last page, else the share of the rows above in whole
-    per cent. The fixture's shares are whole numbers, which no rounding can change."""
-    if count <= TEXT_ROWS:
-        return None
-    if top == 0:
-        return 'BEG'
-    if top >= count - TEXT_ROWS:
-        return 'END'
-    share = Fraction(100 * top, count - TEXT_ROWS)
-    expect(share.denominator == 1, f'row {top} of {count} is not a whole per cent')
-    return f'{share.numerator}%'
-
-
-def expected_name(shown, top, count):
-    """The name a reader hears: the program's, what the title bar shows, and its indicator."""
-    indicator = position_indicator(top, count)
-    return f'{PROGRAM}: {shown}' + (f', {indicator}' if indicator else '')
 
 
 # Each case: whether the viewer starts with the fixture, and the steps. Each step: what is done
@@ -199,11 +176,11 @@ def case_reader(options, row):
         if with_file:
             options.program.start(session, options.program.path(session, path))
             picture = file_snapshot(options, path)
-            name, value = expected_name(FILE_NAME, 0, count), shown_text(data, 0)
+            name, value = accessible_name(FILE_NAME, position_indicator(0, count)), shown_text(data, 0)
         else:
             options.program.start(session)
             picture = startup_picture(options)
-            name, value = f'{PROGRAM}: no file', ''
+            name, value = accessible_name('no file'), ''
         window = session.expect_picture(session.find_window(), picture, 'start')
         geometry = session.geometry(window)
         session.x('xdotool', 'windowfocus', '--sync', str(window))
@@ -232,7 +209,7 @@ def case_reader(options, row):
                 away = wait_until(away, 10, interval=0.1)
                 expect(away, 'the document stays focused with another window active')
                 session.drop_files(window, geometry[0] + 300, geometry[1] + 250, [path])
-            name = expected_name(shown, top, count)
+            name = accessible_name(shown, position_indicator(top, count))
             value = shown_text(data, top).replace('\n', '\r\n')
 
             def shows_step():

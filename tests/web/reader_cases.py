@@ -30,7 +30,7 @@ sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(REPOSITORY, 'tests', 'e2e'))
 
 import page_cases as page  # noqa: E402
-from common import cut_rows, glyph_character  # noqa: E402
+from common import accessible_name, cut_rows, glyph_character, position_indicator  # noqa: E402,E501
 from harness import (WINDOW_HEIGHT, WINDOW_WIDTH, Failure, crop, enlarged, log,  # noqa: E402
                      shrunk, write_png)
 
@@ -811,24 +811,6 @@ def title_name(file_name):
     if len(data) >= 55:
         data = data[:51] + b'..'
     return ''.join(glyph_character(b) for b in data)
-
-
-def position_indicator(top, count):
-    """The title bar's position indicator with the row top first on show of count rows: none
-    for 30 rows or fewer, "BEG" at the first, "END" from the last 30 rows, else the share of
-    the rows above the view in whole per cent, rounded down."""
-    if count <= TEXT_ROWS:
-        return None
-    if top == 0:
-        return 'BEG'
-    if top >= count - TEXT_ROWS:
-        return 'END'
-    return f'{100 * top // (count - TEXT_ROWS)}%'
-
-
-def accessible_name(shown, indicator=None):
-    """The viewer's name: the program's, what the title bar shows, and the indicator."""
-    return f'{TITLE}: {shown}' + (f', {indicator}' if indicator else '')
 
 
 # A name that the title bar cuts, with a Latin-1 letter (read as its glyph) and a character
