@@ -252,23 +252,18 @@ void send_key(Event::Kind kind, const SDL_Keysym &key) {
 }
 
 // Each character of SDL's text, UTF-8, as the text event of its own. None while Ctrl is held:
-// Ctrl with a key is a command.
+// Ctrl with a key is a command. A character beyond the first 65,536 (a surrogate pair here,
+// or a byte that is not UTF-8) is no glyph's, as on Windows: it is left out.
 void send_text(const char *text) {
     if ((SDL_GetModState() & KMOD_CTRL) != 0) {
         return;
     }
-    const std::u16string units = utf16_from_bytes(text);
-    for (size_t i = 0; i < units.size(); ++i) {
-        char32_t character = units[i];
-        if (character >= 0xD800 && character <= 0xDBFF && i + 1 < units.size() &&
-            units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
-            character = 0x10000 + ((character - 0xD800) << 10) + (units[++i] - 0xDC00);
-        } else if (character >= 0xD800 && character <= 0xDFFF) {
-            continue; // a byte that is not UTF-8
+    for (const char16_t unit : utf16_from_bytes(text)) {
+        if (unit < 0xD800 || unit > 0xDFFF) {
+            Event typed{Event::Text};
+            typed.character = unit;
+            send(typed);
         }
-        Event typed{Event::Text};
-        typed.character = character;
-        send(typed);
     }
 }
 
