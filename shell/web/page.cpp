@@ -150,7 +150,7 @@ EMSCRIPTEN_KEEPALIVE int web_touch_scrolls(int x, int y) {
 }
 
 // name: the browser's name of the key (KeyboardEvent.key); shift and ctrl: whether Shift and
-// Ctrl (a Mac's Command) are held. The letters F and C count only with Ctrl.
+// Ctrl (a Mac's Command) are held.
 EMSCRIPTEN_KEEPALIVE int web_key(int down, const char *name, int shift, int ctrl) {
     struct Named {
         const char *name;
@@ -166,16 +166,14 @@ EMSCRIPTEN_KEEPALIVE int web_key(int down, const char *name, int shift, int ctrl
                                  {"Enter", KEY_ENTER},
                                  {"F3", KEY_F3},
                                  {"Backspace", KEY_BACKSPACE},
-                                 {"Insert", KEY_INSERT}};
-    static const Named letters[] = {{"f", KEY_F}, {"F", KEY_F}, {"c", KEY_C}, {"C", KEY_C}};
+                                 {"Insert", KEY_INSERT},
+                                 {"f", KEY_F},
+                                 {"F", KEY_F},
+                                 {"c", KEY_C},
+                                 {"C", KEY_C}};
     Event event{down != 0 ? Event::KeyDown : Event::KeyUp};
     for (const Named &named : keys) {
         if (std::strcmp(name, named.name) == 0) {
-            event.key = named.key;
-        }
-    }
-    for (const Named &named : letters) {
-        if (ctrl != 0 && std::strcmp(name, named.name) == 0) {
             event.key = named.key;
         }
     }
