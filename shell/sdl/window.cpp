@@ -42,6 +42,7 @@ struct NativeWindow {
     bool cursors_on_enter; // the cursor shows only once set on the pointer's entry (Wayland)
     bool waiting;          // the wait cursor is set
     bool moving;           // a press started a window move: the window follows the pointer
+    bool x11_motions;      // under X11 the move follows the X server's own motion reports
     int press_x;           // where the left button last went down, in window coordinates
     int press_y;
     int grab_x; // where the pointer holds the window, in window coordinates
@@ -339,9 +340,16 @@ void handle_event(const SDL_Event &event) {
             }
         }
         break;
+    case SDL_SYSWMEVENT:
+        if (native.moving && is_x11_pointer_motion(event.syswm.msg)) {
+            follow_pointer(0, 0); // under X11 the pointer's place is asked of the server
+        }
+        break;
     case SDL_MOUSEMOTION:
         if (native.moving) {
-            follow_pointer(event.motion.x, event.motion.y);
+            if (!native.x11_motions) {
+                follow_pointer(event.motion.x, event.motion.y);
+            }
         } else {
             send_pointer(Event::Move, event.motion.x, event.motion.y);
         }
@@ -528,6 +536,12 @@ bool create_window(int k) {
     native.wait_cursor = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_WAIT);
     native.arrow_cursor = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
     SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
+    // A window that the viewer moves itself follows every motion that the X server reports
+    // (x11_desktop.h says why SDL's own motions are not enough).
+    native.x11_motions = using_driver("x11");
+    if (native.x11_motions) {
+        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    }
     SDL_StartTextInput(); // the find line's characters
     SDL_ShowWindow(native.window);
     if (using_driver("wayland")) {

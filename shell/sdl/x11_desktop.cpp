@@ -48,6 +48,11 @@ void take_x_errors() {
     }
 }
 
+bool is_x11_pointer_motion(const SDL_SysWMmsg *message) {
+    return message != nullptr && message->subsystem == SDL_SYSWM_X11 &&
+           message->msg.x11.event.type == MotionNotify;
+}
+
 // Asked of the X server itself: SDL's global pointer position is not kept up to date during a
 // capture on every X server.
 bool pointer_on_screen(SDL_Window *window, int *x, int *y) {
@@ -126,6 +131,10 @@ bool window_manager_moves_windows(SDL_Window *window) {
 #else
 
 void take_x_errors() {}
+
+bool is_x11_pointer_motion(const SDL_SysWMmsg *) {
+    return false;
+}
 
 bool pointer_on_screen(SDL_Window *, int *, int *) {
     return false;

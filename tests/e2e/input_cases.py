@@ -191,7 +191,11 @@ def case_knob_drag(options):
 
 # Where a press starts, in the window, and where the pointer then goes with the button held,
 # step by step, each as its distance from the press.
-WINDOW_MOVES = [((300, 250), [(40, 30), (75, 20)]), ((300, 10), [(-20, -35), (-60, -50)])]
+# The third goes on in equal steps, each once the window has followed the one before: the
+# pointer's place in the window is then the same at every motion, which a program that follows
+# only the motions that change that place misses every other time.
+WINDOW_MOVES = [((300, 250), [(40, 30), (75, 20)]), ((300, 10), [(-20, -35), (-60, -50)]),
+                ((300, 250), [(-10, -6), (-20, -12), (-30, -18)])]
 
 
 def case_window_move(options):
