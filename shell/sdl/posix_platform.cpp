@@ -27,8 +27,12 @@
 
 namespace {
 
-// Blocks of a load from this size on come from the system's pages, in huge pages where it
-// can: reading a big file into them faults in a fraction of the pages.
+// Blocks of a load from this size on are mapped pages of their own, given back whole on release.
+// They are left in the system's page size: huge pages are fewer faults, but each must be a free
+// 2 MiB stretch of memory, and a virtual machine hands such stretches back to its host while
+// they lie free, so that touching them again is slow. 256 MiB on fifteen threads right after
+// ten idle seconds: 85 to 95 ms in huge pages, 20 to 25 ms in 4 KiB pages; the same in 4 KiB
+// pages again at once.
 constexpr size_t BIG_BLOCK = size_t{1} << 20;
 
 // A file of the command line from this size on is read while the window is made (read_early).
@@ -94,27 +98,27 @@ struct ReadPiece {
     int error; // errno of the read that failed
 };
 
-// The stretch of the block that one fault fills: a huge page where the block has them, 4 KiB
-// pages inside it otherwise.
-constexpr uintptr_t HUGE_PAGE = uintptr_t{2} << 20;
+// The stretch of the block that a piece reads at a time, and the page that one fault fills. The
+// stretches are aligned as huge pages would be, so that where the system gives the block huge
+// pages no two threads fault the same one.
+constexpr uintptr_t STRETCH = uintptr_t{2} << 20;
 constexpr uint32_t PAGE = 4096;
 
-// Where the first huge page after `at` of the block begins, as an offset from `into`.
-uint32_t next_huge_page(const char *into, uint32_t at) {
+// Where the first stretch after `at` of the block begins, as an offset from `into`.
+uint32_t next_stretch(const char *into, uint32_t at) {
     const uintptr_t address = reinterpret_cast<uintptr_t>(into) + at;
-    return at + static_cast<uint32_t>(HUGE_PAGE - address % HUGE_PAGE);
+    return at + static_cast<uint32_t>(STRETCH - address % STRETCH);
 }
 
 // Reads the piece up to its end, over short reads and EINTR; stops early where the file ends. It
-// goes a huge page at a time and writes a byte into each of its pages before the read fills
-// them: a page faulted in from here costs a fraction of the same fault taken inside the read,
-// and the read then fills a page that is in the cache. (256 MiB on eight threads: 35 to 50 ms
-// with the faults inside the read, and one round in a few far slower, up to 300 ms; 10 to 25 ms
-// with them here, on fifteen.)
+// goes a stretch at a time and writes a byte into each of its pages before the read fills them:
+// a page faulted in from here costs a fraction of the same fault taken inside the read, and the
+// read then fills pages that are in the cache. (256 MiB on fifteen threads: 36 to 50 ms with the
+// faults inside the read, 21 to 28 ms with them here.)
 void read_piece(ReadPiece &piece) {
     while (piece.done < piece.bytes) {
         const uint32_t at = piece.from + piece.done;
-        const uint32_t end = std::min(piece.from + piece.bytes, next_huge_page(piece.into, at));
+        const uint32_t end = std::min(piece.from + piece.bytes, next_stretch(piece.into, at));
         for (uint32_t page = at; page < end; page = (page | (PAGE - 1)) + 1) {
             piece.into[page] = 0;
         }
@@ -140,8 +144,8 @@ void read_piece_work(void *pieces, int index) {
 
 // A big file is read in this many bytes or more per piece, the pieces at once on several
 // threads: most of a read's time goes into the fresh pages that the kernel clears and fills,
-// and on several processors that goes several times as fast. The pieces end where huge pages
-// do, so that no two threads fault the same one.
+// and on several processors that goes several times as fast. The pieces end where stretches
+// do.
 constexpr uint32_t READ_PIECE_BYTES = 8u << 20;
 constexpr int MOST_READ_PIECES = 16;
 
@@ -162,9 +166,6 @@ class PosixPlatform final : public Platform {
             if (block == MAP_FAILED) {
                 return nullptr;
             }
-#ifdef MADV_HUGEPAGE
-            madvise(block, bytes + HEADER, MADV_HUGEPAGE);
-#endif
         } else {
             block = std::malloc(bytes + HEADER);
             if (block == nullptr) {
@@ -353,8 +354,7 @@ class PosixPlatform final : public Platform {
         uint32_t from = 0;
         for (int k = 0; k < count; ++k) {
             const uint32_t share = static_cast<uint32_t>(uint64_t{bytes} * (k + 1) / count);
-            const uint32_t to =
-                k + 1 < count ? std::min(bytes, next_huge_page(block, share)) : bytes;
+            const uint32_t to = k + 1 < count ? std::min(bytes, next_stretch(block, share)) : bytes;
             pieces[k] = ReadPiece{open.descriptor, block, from, to - from, 0, false, 0};
             from = to;
         }
