@@ -31,8 +31,8 @@ namespace {
 // They are left in the system's page size: huge pages are fewer faults, but each must be a free
 // 2 MiB stretch of memory, and a virtual machine hands such stretches back to its host while
 // they lie free, so that touching them again is slow. 256 MiB on fifteen threads right after
-// ten idle seconds: 85 to 95 ms in huge pages, 20 to 25 ms in 4 KiB pages; the same in 4 KiB
-// pages again at once.
+// ten idle seconds: 85 to 95 ms in huge pages, 20 to 25 ms in 4 KiB pages, as long as with no
+// idle time before.
 constexpr size_t BIG_BLOCK = size_t{1} << 20;
 
 // A file of the command line from this size on is read while the window is made (read_early).
