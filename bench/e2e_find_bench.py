@@ -195,6 +195,17 @@ def time_rg(options, path, query):
     return times
 
 
+def fail_picture(options, picture, part, shown, where):
+    """Fails because the `where` (the window or the canvas) did not show the picture: what it
+    shows and what was wanted are written into the work folder."""
+    name = picture.label.replace(' ', '_').replace(':', '').replace(',', '')
+    path = os.path.join(options.work, f'{name}-shown.png')
+    write_png(path, shown)
+    write_png(path.replace('-shown', '-wanted'), picture.rgb)
+    raise Failure(f'{picture.label}: {part} do not show the snapshot within the limit; the '
+                  f'{where} shows {path}')
+
+
 class Keyboard:
     """Keys pressed and released through XTEST on the connection that reads the screen."""
 
@@ -269,12 +280,7 @@ class Desktop:
 
     def fail(self, picture, part):
         shown = self.screen.rgb(self.x, self.y, WINDOW_WIDTH, WINDOW_HEIGHT)
-        name = picture.label.replace(' ', '_').replace(':', '').replace(',', '')
-        path = os.path.join(self.options.work, f'{name}-shown.png')
-        write_png(path, shown)
-        write_png(path.replace('-shown', '-wanted'), picture.rgb)
-        raise Failure(f'{picture.label}: {part} do not show the snapshot within the limit; the '
-                      f'window shows {path}')
+        fail_picture(self.options, picture, part, shown, 'window')
 
     def keys(self, *names):
         for name in names:
@@ -475,13 +481,7 @@ class Page:
         return None if started is None else seen - started
 
     def fail(self, picture, part):
-        shown = web_bench.canvas_picture(self.tab)
-        name = picture.label.replace(' ', '_').replace(':', '').replace(',', '')
-        path = os.path.join(self.options.work, f'{name}-shown.png')
-        write_png(path, shown)
-        write_png(path.replace('-shown', '-wanted'), picture.rgb)
-        raise Failure(f'{picture.label}: {part} do not show the snapshot within the limit; the '
-                      f'canvas shows {path}')
+        fail_picture(self.options, picture, part, web_bench.canvas_picture(self.tab), 'canvas')
 
     def timed(self, name, picture):
         self.want(picture)

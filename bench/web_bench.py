@@ -256,11 +256,7 @@ def main():
                                                            'tools', 'snapshot'))
     parser.add_argument('--engine', choices=sorted(ENGINES), default='chromium',
                         help='the browser to measure in (default: chromium)')
-    parser.add_argument('--browser', help='the browser to run (default: $VIEWER_CHROMIUM, or '
-                                          'chromium-headless-shell or chromium on PATH; for '
-                                          'Firefox $VIEWER_FIREFOX, or firefox-esr on PATH; for '
-                                          'WebKit the driver: $VIEWER_WEBKIT, or '
-                                          'WebKitWebDriver on PATH)')
+    parser.add_argument('--browser', help=page_cases.BROWSER_HELP)
     parser.add_argument('--rounds', type=int, default=5)
     parser.add_argument('--size-mib', type=int, default=256)
     parser.add_argument('--work', help='the folder for the files (default: a temporary one)')

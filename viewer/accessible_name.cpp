@@ -1,5 +1,7 @@
 #include "viewer/accessible_name.h"
 
+#include <cstring>
+
 #include "render/glyph_characters.h"
 #include "render/text_view.h"
 #include "viewer/find.h"
@@ -38,11 +40,8 @@ void accessible_name(const Viewer &viewer, AccessibleName &out) {
         writer.add_glyphs(glyphs, find_bar_glyphs(viewer.find, glyphs));
     } else if (viewer.title_name.text[0] != 0) {
         const char *name = viewer.title_name.text;
-        int count = 0;
-        while (name[count] != 0) {
-            ++count;
-        }
-        writer.add_glyphs(reinterpret_cast<const uint8_t *>(name), count);
+        writer.add_glyphs(reinterpret_cast<const uint8_t *>(name),
+                          static_cast<int>(std::strlen(name)));
     } else {
         writer.add("no file");
     }

@@ -56,6 +56,16 @@ def expect(condition, message):
         raise Failure(message)
 
 
+def expect_ended(viewer, after, label=''):
+    """The viewer's process (a Popen) ends within 15 s of what was done to end it, `after`,
+    with exit code 0; label, where given, begins each message."""
+    try:
+        code = viewer.wait(timeout=15)
+    except subprocess.TimeoutExpired:
+        raise Failure(f'{label}the viewer still runs 15 s after {after}')
+    expect(code == 0, f'{label}the viewer ended with exit code {code}')
+
+
 def table_row(table, key, program):
     """The entry of a case's table for this program; a failure when the row is for the other
     home only."""

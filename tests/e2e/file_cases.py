@@ -6,12 +6,10 @@ paths."""
 
 import os
 import random
-import subprocess
 import time
 
-from common import (BOTH, KEY_SEQUENCE, MIB, NATIVE, WINDOWS, drop_events, expect,
-                    file_snapshot, numbered_lines, render, startup_picture, table_row,
-                    write_file)
+from common import (BOTH, KEY_SEQUENCE, MIB, NATIVE, WINDOWS, drop_events, expect, expect_ended,
+                    file_snapshot, numbered_lines, render, startup_picture, table_row, write_file)
 from harness import Failure, log, resident_kib, snapshots, wait_until, write_png
 
 
@@ -361,11 +359,7 @@ def case_hostile(options, row):
             session.press_keys(window, key)
             session.expect_picture(window, picture, f'{row}-{key}', timeout=5)
         session.press_keys(window, 'Escape')
-        try:
-            code = viewer.wait(timeout=15)
-        except subprocess.TimeoutExpired:
-            raise Failure(f'{row}: the viewer still runs 15 s after Escape')
-        expect(code == 0, f'{row}: the viewer ended with exit code {code}')
+        expect_ended(viewer, 'Escape', f'{row}: ')
         log(f'{row}: Escape ended the viewer with exit code 0')
 
 

@@ -6,7 +6,8 @@ the system's clipboard, read back as another X client reads it."""
 
 import subprocess
 
-from common import BOTH, cut_rows, expect, file_snapshot, shown_text, start_viewer
+from common import (BOTH, cut_rows, expect, expect_ended, file_snapshot, shown_text,
+                    start_viewer)
 from harness import WINDOW_NAME, Failure, log, native_environment, wait_until
 
 # The viewer's key names (as the snapshot tool takes them) and xdotool's for the same keys.
@@ -121,11 +122,7 @@ def case_find(options, row):
             window = session.expect_picture(window, expected, label, timeout=5)
             previous = expected
         session.x('xdotool', 'key', 'Escape')
-        try:
-            code = viewer.wait(timeout=15)
-        except subprocess.TimeoutExpired:
-            raise Failure('the viewer still runs 15 s after the second Escape')
-        expect(code == 0, f'the viewer ended with exit code {code}')
+        expect_ended(viewer, 'the second Escape')
         expect(not session.visible_windows(WINDOW_NAME), 'the window is still shown')
         log('the second Escape ended the viewer with exit code 0')
 

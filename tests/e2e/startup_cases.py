@@ -2,10 +2,10 @@
 no file, a file or one too big, and the ways it is closed."""
 
 import os
-import subprocess
 import time
 
-from common import BOTH, expect, file_snapshot, startup_picture, too_big_file, write_file
+from common import (BOTH, expect, expect_ended, file_snapshot, startup_picture, too_big_file,
+                    write_file)
 from harness import WINDOW_NAME, Failure, cpu_seconds, log, wait_until
 
 
@@ -107,11 +107,7 @@ def case_close(options, how):
             session.button('mouseup')
         else:
             raise Failure(f'no way to close called "{how}"')
-        try:
-            code = viewer.wait(timeout=15)
-        except subprocess.TimeoutExpired:
-            raise Failure(f'the viewer still runs 15 s after the request ({how})')
-        expect(code == 0, f'the viewer ended with exit code {code}')
+        expect_ended(viewer, f'the request ({how})')
         expect(not session.visible_windows(WINDOW_NAME), 'the window is still shown')
         log(f'{how}: the viewer ended with exit code 0')
 

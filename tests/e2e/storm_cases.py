@@ -3,10 +3,9 @@ and outside the window, that the viewer must come through, still answering as it
 
 import os
 import random
-import subprocess
 import time
 
-from common import BOTH, expect, file_snapshot, numbered_lines, start_viewer
+from common import BOTH, expect, expect_ended, file_snapshot, numbered_lines, start_viewer
 from harness import WINDOW_HEIGHT, WINDOW_WIDTH, Failure, log, wait_until
 
 
@@ -239,11 +238,7 @@ def case_storm(options, seed):
         session.press_keys(window, 'Home')
         session.expect_picture(window, expected, 'home', timeout=5)
         session.press_keys(window, 'Escape')
-        try:
-            code = viewer.wait(timeout=15)
-        except subprocess.TimeoutExpired:
-            raise Failure('the viewer still runs 15 s after Escape')
-        expect(code == 0, f'the viewer ended with exit code {code}')
+        expect_ended(viewer, 'Escape')
         log('Escape ended the viewer with exit code 0')
 
 

@@ -10,7 +10,7 @@ import subprocess
 import tempfile
 import time
 
-from common import NATIVE, Skipped, expect
+from common import NATIVE, Skipped, expect, expect_ended
 from harness import (WINDOW_HEIGHT, WINDOW_NAME, WINDOW_WIDTH, Failure, group_members, kill,
                      log, native_environment, wait_until)
 
@@ -173,11 +173,7 @@ def case_sway(options, driver, output_scale="1", scale="1"):
         # keyboard until the viewer has taken the keyboard's map.
         typing = dict(sway.environment, WAYLAND_DISPLAY=sway.wayland_display)
         sway.start(['wtype', '-s', '1000', '-k', 'Escape'], typing)
-        try:
-            code = viewer.wait(timeout=15)
-        except subprocess.TimeoutExpired:
-            raise Failure('the viewer still runs 15 s after Escape was typed into it')
-        expect(code == 0, f'the viewer ended with exit code {code}')
+        expect_ended(viewer, 'Escape was typed into it')
         log('Escape typed into the window ended the viewer with exit code 0')
     finally:
         sway.close()

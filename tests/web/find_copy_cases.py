@@ -38,19 +38,14 @@ write_file = page.write_file
 TEXT_ROWS = reader.TEXT_ROWS
 
 # The keys of these cases, by the snapshot tool's names: the browser's key, code and Windows
-# virtual key code, and the text the key types (none with Ctrl).
+# virtual key code, and the text the key types (none with Ctrl): the viewer's own keys
+# (page.KEYS) and Enter (reader.TYPING_KEYS), with those of the find line and of copying.
 STROKES = {
-    'Enter': ('Enter', 'Enter', 13, '\r'),
+    **{name: (*stroke, '') for name, stroke in page.KEYS.items()},
+    'Enter': reader.TYPING_KEYS['Enter'],
     'F3': ('F3', 'F3', 114, ''),
-    'Escape': ('Escape', 'Escape', 27, ''),
     'Backspace': ('Backspace', 'Backspace', 8, ''),
     'Insert': ('Insert', 'Insert', 45, ''),
-    'Home': ('Home', 'Home', 36, ''),
-    'End': ('End', 'End', 35, ''),
-    'PageDown': ('PageDown', 'PageDown', 34, ''),
-    'PageUp': ('PageUp', 'PageUp', 33, ''),
-    'Up': ('ArrowUp', 'ArrowUp', 38, ''),
-    'Down': ('ArrowDown', 'ArrowDown', 40, ''),
     'F': ('f', 'KeyF', 70, 'f'),
     'C': ('c', 'KeyC', 67, 'c'),
 }

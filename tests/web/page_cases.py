@@ -44,6 +44,10 @@ MAX_FILE_SIZE = desktop.MAX_FILE_SIZE
 # The browsers that the cases run in, by the names that --engine takes: the module whose Browser
 # drives each.
 ENGINES = {'chromium': devtools, 'firefox': firefox, 'webkit': webkit}
+# The help of the option that names the browser, wherever an engine is chosen.
+BROWSER_HELP = ('the browser to run (default: $VIEWER_CHROMIUM, or chromium-headless-shell or '
+                'chromium on PATH; for Firefox $VIEWER_FIREFOX, or firefox-esr on PATH; for '
+                'WebKit the driver: $VIEWER_WEBKIT, or WebKitWebDriver on PATH)')
 
 # Where the page puts the canvas, in CSS pixels.
 CANVAS_LEFT = 16
@@ -910,11 +914,7 @@ def main(cases=None, description=__doc__, add_arguments=None):
     parser.add_argument('--work', required=True, help="the case's own work folder")
     parser.add_argument('--engine', choices=sorted(ENGINES), default='chromium',
                         help='the browser the case runs in (default: chromium)')
-    parser.add_argument('--browser', help='the browser to run (default: $VIEWER_CHROMIUM, or '
-                                          'chromium-headless-shell or chromium on PATH; for '
-                                          'Firefox $VIEWER_FIREFOX, or firefox-esr on PATH; for '
-                                          'WebKit the driver: $VIEWER_WEBKIT, or '
-                                          'WebKitWebDriver on PATH)')
+    parser.add_argument('--browser', help=BROWSER_HELP)
     if add_arguments is not None:
         add_arguments(parser)
     parser.add_argument('case', choices=sorted(cases))

@@ -474,9 +474,7 @@ class Tab(firefox.Tab):
         return {}
 
 
-def nothing(tab, params):
-    """A call that WebDriver needs nothing for."""
-    return {}
+nothing = firefox.nothing
 
 
 CALLS = {
