@@ -36,7 +36,7 @@ import devtools  # noqa: E402
 import firefox  # noqa: E402
 from devtools import ProtocolError  # noqa: E402
 from firefox import Unsupported  # noqa: E402
-from harness import CONVERT, XServer  # noqa: E402
+from harness import CONVERT, XServer, log  # noqa: E402
 
 # The driver, and the browser it drives, where none is named.
 DRIVER_NAMES = ('WebKitWebDriver',)
@@ -137,7 +137,7 @@ class Pending:
 class Browser:
     """One private X server, one WebKitWebDriver and its session with the MiniBrowser."""
 
-    def __init__(self, executable=None, timeout=30):
+    def __init__(self, executable=None, timeout=30, tries=3):
         self.executable = devtools.find_browser(executable, DRIVER_NAMES, BROWSER_SETTING)
         self.server = XServer(*SCREEN)
         self.driver = None
@@ -146,17 +146,33 @@ class Browser:
         self.lock = threading.Lock()
         try:
             self.server.start()
-            self.start_driver(timeout)
-            # Prompts stay open until a case handles them, as in Chromium.
-            self.session = self.request('POST', '/session', {'capabilities': {'alwaysMatch': {
-                'unhandledPromptBehavior': 'ignore',
-                'webkitgtk:browserOptions': {'binary': MINIBROWSER, 'args': ['--automation']}}}},
-                timeout=timeout)['sessionId']
+            for attempt in range(1, tries + 1):
+                self.start_driver(timeout)
+                try:
+                    self.start_session(timeout)
+                    break
+                except (OSError, ProtocolError) as failure:
+                    # Now and then, on a busy machine, the MiniBrowser that the driver starts
+                    # never answers it: the driver and its browser start again, a page of the
+                    # viewer's not yet in it.
+                    if attempt == tries:
+                        raise ProtocolError(f'{self.executable} opened no session in {tries} '
+                                            f'tries of {timeout} s: {failure}') from None
+                    log(f'{self.executable} opened no session within {timeout} s '
+                        f'({failure}): starting it again')
+                    self.end_driver()
             self.command('POST', '/timeouts', {'script': 120000, 'pageLoad': 60000})
             self.current = self.command('GET', '/window')
         except BaseException:
             self.close()
             raise
+
+    def start_session(self, timeout):
+        # Prompts stay open until a case handles them, as in Chromium.
+        self.session = self.request('POST', '/session', {'capabilities': {'alwaysMatch': {
+            'unhandledPromptBehavior': 'ignore',
+            'webkitgtk:browserOptions': {'binary': MINIBROWSER, 'args': ['--automation']}}}},
+            timeout=timeout)['sessionId']
 
     def start_driver(self, timeout, tries=3):
         """Starts the driver on a free port and waits until it listens there; on another port
@@ -263,18 +279,23 @@ class Browser:
             except (OSError, ProtocolError):
                 pass
             self.session = None
-        if self.driver is not None:
-            for sent in (signal.SIGTERM, signal.SIGKILL):
-                try:
-                    os.killpg(self.driver.pid, sent)
-                except ProcessLookupError:
-                    break
-                try:
-                    self.driver.wait(timeout=5)
-                except subprocess.TimeoutExpired:
-                    pass
-            self.driver = None
+        self.end_driver()
         self.server.stop()
+
+    def end_driver(self):
+        """Ends the driver's whole process group, the browser it started with it."""
+        if self.driver is None:
+            return
+        for sent in (signal.SIGTERM, signal.SIGKILL):
+            try:
+                os.killpg(self.driver.pid, sent)
+            except ProcessLookupError:
+                break
+            try:
+                self.driver.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                pass
+        self.driver = None
 
 
 class Tab(firefox.Tab):
