@@ -36,7 +36,7 @@ import devtools  # noqa: E402
 import firefox  # noqa: E402
 from devtools import ProtocolError  # noqa: E402
 from firefox import Unsupported  # noqa: E402
-from harness import CONVERT, XServer, log  # noqa: E402
+from harness import CONVERT, XServer, log, wait_until  # noqa: E402
 
 # The driver, and the browser it drives, where none is named.
 DRIVER_NAMES = ('WebKitWebDriver',)
@@ -479,15 +479,26 @@ class Tab(firefox.Tab):
         if self.viewport is None:
             return
         width, height = self.viewport
-        for _ in range(4):
-            shown = self.command('POST', '/execute/sync', {
+
+        def shown():
+            return self.command('POST', '/execute/sync', {
                 'script': 'return [innerWidth, innerHeight]', 'args': []})
-            if shown == [width, height]:
+
+        for _ in range(4):
+            viewport = shown()
+            if viewport == [width, height]:
                 return
             window = self.command('GET', '/window/rect')
-            self.command('POST', '/window/rect', {'width': window['width'] + width - shown[0],
-                                                  'height': window['height'] + height - shown[1]})
-        raise ProtocolError(f'the viewport is {shown[0]} x {shown[1]}, not {width} x {height}')
+            self.command('POST', '/window/rect', {
+                'width': window['width'] + width - viewport[0],
+                'height': window['height'] + height - viewport[1]})
+            # The window's new size reaches the page a moment after the answer, and on a busy
+            # machine the page may still tell the old one: the next correction waits for it.
+            if wait_until(lambda: shown() == [width, height], 3, interval=0.02):
+                return
+        viewport = shown()
+        raise ProtocolError(f'the viewport is {viewport[0]} x {viewport[1]}, not {width} x '
+                            f'{height}')
 
     def dialog_call(self, params):
         self.command('POST', '/alert/accept' if params.get('accept', True) else '/alert/dismiss',
