@@ -23,9 +23,8 @@ struct Handed {
     bool focused = false;
 
     bool operator!=(const Handed &other) const {
-        return name != other.name || text != other.text || bounds.x != other.bounds.x ||
-               bounds.y != other.bounds.y || bounds.w != other.bounds.w ||
-               bounds.h != other.bounds.h || focused != other.focused;
+        return name != other.name || text != other.text ||
+               !SDL_RectEquals(&bounds, &other.bounds) || focused != other.focused;
     }
 };
 

@@ -153,13 +153,12 @@ class Browser:
                     break
                 except (OSError, ProtocolError) as failure:
                     # Now and then, on a busy machine, the MiniBrowser that the driver starts
-                    # never answers it: the driver and its browser start again, a page of the
-                    # viewer's not yet in it.
+                    # never answers it: the driver and its browser start again (no page of the
+                    # viewer's is open yet).
                     if attempt == tries:
                         raise ProtocolError(f'{self.executable} opened no session in {tries} '
-                                            f'tries of {timeout} s: {failure}') from None
-                    log(f'{self.executable} opened no session within {timeout} s '
-                        f'({failure}): starting it again')
+                                            f'tries: {failure}') from None
+                    log(f'{self.executable} opened no session ({failure}): starting it again')
                     self.end_driver()
             self.command('POST', '/timeouts', {'script': 120000, 'pageLoad': 60000})
             self.current = self.command('GET', '/window')
